@@ -1,0 +1,504 @@
+#include "Processor/PluginProcessor.h"
+
+#include "DSP/BuiltInCabIrs.h"
+#include "Processor/ParameterLayout.h"
+
+#include <cmath>
+
+OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, "OrvVixAmpParameters", createParameterLayout()),
+      poller ([this] { handleAsyncUpdate(); })
+{
+    setParameterSnapshotDefaults (snapshot);
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            parameterTree.addParameterListener (ranged->getParameterID(), this);
+
+    buildTrackedParameterTable();
+    cacheDirectParameterValues();
+    commitCurrentPreset ("Factory/Default");
+
+    poller.startTimer (16);
+    startTimer (50);
+}
+
+OrvVixAmpAudioProcessor::~OrvVixAmpAudioProcessor()
+{
+    poller.stopTimer();
+    poller.clearPending();
+    stopTimer();
+
+    cancelPendingUpdate();
+    presetChangePending.store (false);
+
+    stopPendingTasks();
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            parameterTree.removeParameterListener (ranged->getParameterID(), this);
+
+    tunerRunning.store (false);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout OrvVixAmpAudioProcessor::createParameterLayout()
+{
+    return orv::params::createLayoutForCatalogueSize ((int) builtInCabIrs().size());
+}
+
+int OrvVixAmpAudioProcessor::DirectValues::count() const noexcept
+{
+    return 29 + (int) delay.size() + (int) reverb.size() + (int) chorus.size();
+}
+
+void OrvVixAmpAudioProcessor::cacheDirectParameterValues()
+{
+    auto get = [this] (const char* id) { return parameterTree.getRawParameterValue (id); };
+
+    direct.inputGain = get ("inputGain");
+    direct.tabBypassPedals = get ("tabBypassPedals");
+    direct.tabBypassAmp = get ("tabBypassAmp");
+    direct.tabBypassCab = get ("tabBypassCab");
+    direct.tabBypassSfx = get ("tabBypassSfx");
+    direct.unmudOn = get ("unmudOn");
+    direct.unmudThresh = get ("unmudThresh");
+    direct.monoStereoMode = get ("monoStereoMode");
+    direct.cabEqBypass = get ("cabEqBypass");
+    direct.cabEqHPF = get ("cabEqHPF");
+    direct.cabEqLPF = get ("cabEqLPF");
+    const char* bands[] = { "eq60", "eq125", "eq250", "eq500", "eq1k", "eq2k", "eq4k", "eq8k" };
+    for (size_t i = 0; i < direct.eqBands.size(); ++i)
+        direct.eqBands[i] = get (bands[i]);
+    direct.ampCh1SagOn = get ("ampCh1SagOn");
+    direct.ampCh2SagOn = get ("ampCh2SagOn");
+    direct.ampCh1HPF = get ("ampCh1HPF");
+    direct.ampCh2HPF = get ("ampCh2HPF");
+    direct.ampCh1Output = get ("ampCh1Output");
+    direct.ampCh2Output = get ("ampCh2Output");
+    direct.cab1Index = get ("cab1Index");
+    direct.cab2Index = get ("cab2Index");
+    direct.cab1Delay = get ("cab1Delay");
+    direct.cab2Delay = get ("cab2Delay");
+
+    const char* delayIds[] = { "delayRackSync", "delayRackTime", "delayRackFeedback", "delayRackModMode",
+                               "delayRackModDepth", "delayRackStereoMode", "delayRackMix", "delayRackLevel",
+                               "delayRackOn", "delayRackDivision" };
+    for (size_t i = 0; i < direct.delay.size(); ++i)
+        direct.delay[i] = get (delayIds[i]);
+    const char* reverbIds[] = { "reverbRackPredelay", "reverbRackDecay", "reverbRackTail", "reverbRackHpf",
+                                "reverbRackLpf", "reverbRackMix", "reverbRackOn" };
+    for (size_t i = 0; i < direct.reverb.size(); ++i)
+        direct.reverb[i] = get (reverbIds[i]);
+    const char* chorusIds[] = { "chorusRackRate", "chorusRackDepth", "chorusRackMix", "chorusRackPrePost", "chorusRackOn" };
+    for (size_t i = 0; i < direct.chorus.size(); ++i)
+        direct.chorus[i] = get (chorusIds[i]);
+}
+
+// ---- Buses --------------------------------------------------------------------------------
+
+bool OrvVixAmpAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (in == out)
+        return true;
+    return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
+}
+
+// ---- Prepare, process, release ------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    raiseChangeFlag (ChangeFlag::cabEq);
+    armRebuildCountdown();
+    readParameterSnapshot();
+}
+
+void OrvVixAmpAudioProcessor::releaseResources()
+{
+    rebuildCountdown.store (0);
+}
+
+void OrvVixAmpAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The signal chain is not in the block path yet: a prepared processor passes its input
+    // through, an unprepared one is silent.
+    juce::ScopedNoDenormals noDenormals;
+
+    if (preparedSampleRate <= 0.0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    if (numIn == 1 && numOut == 2 && buffer.getNumChannels() >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
+    for (int ch = juce::jmax (numIn, 1); ch < buffer.getNumChannels() && numIn != 1; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+double OrvVixAmpAudioProcessor::getTailLengthSeconds() const
+{
+    // The tail grows with the rack's delay and reverb, which are not in the chain yet.
+    return 0.0;
+}
+
+juce::AudioProcessorEditor* OrvVixAmpAudioProcessor::createEditor()
+{
+    // Until the product's own editor exists, hosts and validators get JUCE's generic one.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+// ---- Snapshot -----------------------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::readParameterSnapshot()
+{
+    ::readParameterSnapshot (snapshot, parameterTree);
+
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 1)
+        snapshot.delayRackStereoMode = false;
+
+    auto on = [] (std::atomic<float>* p)
+    {
+        if (p == nullptr)
+            return false;
+        const float v = p->load (std::memory_order_relaxed);
+        return v > 0.5f; // NaN compares false
+    };
+
+    snapshot.ampHighPass = snapshot.channel2Selected ? on (direct.ampCh2HPF) : on (direct.ampCh1HPF);
+    snapshot.sagAmount = (snapshot.channel2Selected ? on (direct.ampCh2SagOn) : on (direct.ampCh1SagOn)) ? 5.25f : 0.0f;
+
+    // A non-finite trim gives the 0 dB fallback, as every other snapshot field does.
+    auto trim = [] (std::atomic<float>* p)
+    {
+        if (p == nullptr)
+            return 0.0f;
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : 0.0f;
+    };
+    snapshot.ampCh1Output = trim (direct.ampCh1Output);
+    snapshot.ampCh2Output = trim (direct.ampCh2Output);
+
+    if (snapshot.tabBypassPedals)
+        snapshot.snapPedalOn = snapshot.elegantePedalOn = snapshot.morsoPedalOn = false;
+    if (snapshot.tabBypassCab)
+        snapshot.cabBypass = true;
+    if (snapshot.tabBypassSfx)
+        snapshot.delayRackOn = snapshot.reverbRackOn = snapshot.chorusRackOn = false;
+
+    snapshot.tempoBpm = hostTempoBpm;
+
+    bool playing = false;
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            playing = position->getIsPlaying();
+    snapshot.hostPlaying = playing;
+    snapshot.hostStarted = playing && ! hostWasPlaying;
+    hostWasPlaying = playing;
+}
+
+// ---- Change tracking ----------------------------------------------------------------------
+
+OrvVixAmpAudioProcessor::ChangeFlag OrvVixAmpAudioProcessor::changeFlagForParameter (const juce::String& id) noexcept
+{
+    if (id.startsWith ("cabEq") || id.startsWith ("eq") || id == "unmudThresh")
+        return ChangeFlag::cabEq;
+    if (id == "ampCh1HPF" || id == "ampCh2HPF")
+        return ChangeFlag::ampHighPass;
+    if (id.startsWith ("delayRack") || id.startsWith ("reverbRack") || id.startsWith ("chorusRack"))
+        return ChangeFlag::rack;
+    if (id == "ampCh1Bass" || id == "ampCh1Mid" || id == "ampCh1Treble" || id == "ampCh2Bass" || id == "ampCh2Mid"
+        || id == "ampCh2Treble")
+        return ChangeFlag::tone;
+    if (id == "ampCh1Presence" || id == "ampCh1Depth" || id == "ampCh2Presence" || id == "ampCh2Depth")
+        return ChangeFlag::presenceDepth;
+    if (id.startsWith ("cab") || id.contains ("Room"))
+        return ChangeFlag::cabRoom;
+    return ChangeFlag::other;
+}
+
+bool OrvVixAmpAudioProcessor::takeChangeFlag (ChangeFlag flag) noexcept
+{
+    return changeFlags[(size_t) flag].exchange (false);
+}
+
+bool OrvVixAmpAudioProcessor::isChangeFlagRaised (ChangeFlag flag) const noexcept
+{
+    return changeFlags[(size_t) flag].load();
+}
+
+void OrvVixAmpAudioProcessor::raiseChangeFlag (ChangeFlag flag) noexcept
+{
+    changeFlags[(size_t) flag].exchange (true);
+}
+
+void OrvVixAmpAudioProcessor::raiseAllRebuildFlags() noexcept
+{
+    for (auto f : { ChangeFlag::other, ChangeFlag::tone, ChangeFlag::presenceDepth, ChangeFlag::cabRoom,
+                    ChangeFlag::cabEq, ChangeFlag::rack })
+        raiseChangeFlag (f);
+}
+
+bool OrvVixAmpAudioProcessor::takeRebuildCountdownTick() noexcept
+{
+    int current = rebuildCountdown.load();
+    while (current >= 1)
+        if (rebuildCountdown.compare_exchange_weak (current, current - 1))
+            return true;
+    return false;
+}
+
+void OrvVixAmpAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    raiseChangeFlag (changeFlagForParameter (parameterID));
+
+    if (parameterID == "cab1Index" || parameterID == "cab2Index")
+    {
+        // The chains' cab engines take the posted selection here once they exist; the poller
+        // lets the message thread build the engine before the next buffer.
+        poller.trigger();
+    }
+
+    updateParameterModifiedBit (parameterID);
+}
+
+// ---- Preset tracking ----------------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::buildTrackedParameterTable()
+{
+    trackedParameterCount = 0;
+    for (auto& v : cleanValues)
+        v.store (0.0f);
+    for (auto& w : differenceMask)
+        w.store (0);
+
+    for (auto* p : getParameters())
+    {
+        if (trackedParameterCount >= maxTrackedParameters)
+            break;
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const int i = trackedParameterCount++;
+            trackedParameterIds[(size_t) i] = ranged->getParameterID();
+            trackedParameterHashes[(size_t) i] = (juce::uint32) ranged->getParameterID().hashCode();
+            trackedParameters[(size_t) i] = ranged;
+            cleanValues[(size_t) i].store (juce::jlimit (0.0f, 1.0f, ranged->getValue()));
+        }
+    }
+}
+
+int OrvVixAmpAudioProcessor::findTrackedParameter (const juce::String& parameterID) const noexcept
+{
+    const auto hash = (juce::uint32) parameterID.hashCode();
+    for (int i = 0; i < trackedParameterCount; ++i)
+        if (trackedParameterHashes[(size_t) i] == hash && trackedParameterIds[(size_t) i] == parameterID)
+            return i;
+    return -1;
+}
+
+float OrvVixAmpAudioProcessor::getTrackedParameterValue (int index) const noexcept
+{
+    if (index < 0 || index >= trackedParameterCount || trackedParameters[(size_t) index] == nullptr)
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, trackedParameters[(size_t) index]->getValue());
+}
+
+void OrvVixAmpAudioProcessor::updateParameterModifiedBit (const juce::String& parameterID) noexcept
+{
+    if (suppressModifiedTracking.load())
+        return;
+    const int i = findTrackedParameter (parameterID);
+    if (i < 0)
+        return;
+
+    const float current = getTrackedParameterValue (i);
+    const auto bit = (juce::uint64) 1 << (i % 64);
+    auto& word = differenceMask[(size_t) (i / 64)];
+    if (std::abs (current - cleanValues[(size_t) i].load (std::memory_order_relaxed)) > 1.0e-6f)
+        word.fetch_or (bit);
+    else
+        word.fetch_and (~bit);
+
+    publishPresetModified();
+}
+
+void OrvVixAmpAudioProcessor::publishPresetModified() noexcept
+{
+    const bool modified = userIrDiffers.load() || differenceMask[0].load() != 0 || differenceMask[1].load() != 0;
+    if (presetModified.exchange (modified) == modified)
+        return;
+    requestChangeMessage();
+}
+
+void OrvVixAmpAudioProcessor::requestChangeMessage() noexcept
+{
+    if (! presetChangePending.exchange (true))
+        poller.trigger();
+}
+
+void OrvVixAmpAudioProcessor::updatePresetModified()
+{
+    if (suppressModifiedTracking.load())
+        return;
+    juce::String clean;
+    {
+        const juce::ScopedLock sl (stateLock);
+        clean = cleanUserIrText;
+    }
+    userIrDiffers.store (currentUserIrSelectionText() != clean);
+    publishPresetModified();
+}
+
+juce::String OrvVixAmpAudioProcessor::getCurrentPresetPath() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return currentPresetPath;
+}
+
+juce::String OrvVixAmpAudioProcessor::currentUserIrSelectionText() const
+{
+    // Cab slots select user impulse responses once the cab engines exist; until then both
+    // slots play built-in ones.
+    juce::String text = "cab1=0\ncab2=0\n";
+    for (auto& path : userIrBank.getPaths())
+        text << "ir=" << path << "\n";
+    return text;
+}
+
+juce::String OrvVixAmpAudioProcessor::captureStateSnapshot()
+{
+    auto state = parameterTree.copyState();
+    for (const char* key : { "uiLastTab", "tunerFastModeSession", "uiShortcutsEnabled" })
+        state.removeProperty (key, nullptr);
+    for (const char* child : { "orvVIXUserIRState", "orvVIXPresetDocument" })
+        for (auto c = state.getChildWithName (child); c.isValid(); c = state.getChildWithName (child))
+            state.removeChild (c, nullptr);
+
+    auto xml = state.createXml();
+    if (xml == nullptr)
+        return {};
+    return xml->toString();
+}
+
+void OrvVixAmpAudioProcessor::commitCurrentPreset (const juce::String& presetId)
+{
+    auto id = presetId.trim();
+    if (id.isEmpty())
+        id = "Factory/Default";
+
+    const auto snapshotText = captureStateSnapshot();
+    {
+        const juce::ScopedLock sl (stateLock);
+        currentPresetPath = id;
+        cleanSnapshot = snapshotText;
+        cleanSnapshotValid = snapshotText.isNotEmpty();
+    }
+
+    for (int i = 0; i < trackedParameterCount; ++i)
+        cleanValues[(size_t) i].store (getTrackedParameterValue (i));
+
+    const auto selection = currentUserIrSelectionText();
+    {
+        const juce::ScopedLock sl (stateLock);
+        cleanUserIrText = selection;
+    }
+
+    for (auto& w : differenceMask)
+        w.store (0);
+    userIrDiffers.store (false);
+    presetModified.store (false);
+
+    if (! presetChangePending.exchange (true))
+        poller.trigger();
+}
+
+// ---- State --------------------------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameterTree.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvVixAmpAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
+        return;
+
+    suppressModifiedTracking.store (true);
+    parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+    suppressModifiedTracking.store (false);
+    hostStateRestored.store (true);
+    raiseAllRebuildFlags();
+    armRebuildCountdown();
+    commitCurrentPreset (getCurrentPresetPath());
+}
+
+// ---- Loader threads -----------------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::addPendingTask (std::unique_ptr<std::thread> thread,
+                                              std::shared_ptr<std::atomic<bool>> cancelFlag)
+{
+    if (cancelFlag != nullptr)
+        cancelFlag->store (true);
+    if (thread == nullptr)
+        return;
+    if (! thread->joinable())
+        return; // freed here, not kept
+
+    const std::lock_guard<std::mutex> g (taskMutex);
+    pendingTaskCancelFlags.push_back (std::move (cancelFlag));
+    pendingTaskThreads.push_back (std::move (thread));
+}
+
+void OrvVixAmpAudioProcessor::stopPendingTasks()
+{
+    std::vector<std::unique_ptr<std::thread>> threads;
+    std::vector<std::shared_ptr<std::atomic<bool>>> flags;
+    {
+        const std::lock_guard<std::mutex> g (taskMutex);
+        threads.swap (pendingTaskThreads);
+        flags.swap (pendingTaskCancelFlags);
+    }
+    for (auto& f : flags)
+        if (f != nullptr)
+            f->store (true);
+    // Joined outside the lock: a loader that is finishing may need the message thread's
+    // other locks, never this one.
+    for (auto& t : threads)
+        if (t != nullptr && t->joinable())
+            t->join();
+}
+
+// ---- Message thread -----------------------------------------------------------------------
+
+void OrvVixAmpAudioProcessor::handleAsyncUpdate()
+{
+    // The cab engines are serviced here once the chains exist.
+    if (presetChangePending.exchange (false))
+        sendChangeMessage();
+}
+
+void OrvVixAmpAudioProcessor::timerCallback()
+{
+    // First tick: the shipped presets are installed and the default preset is loaded here
+    // once the preset library exists.
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvVixAmpAudioProcessor();
+}

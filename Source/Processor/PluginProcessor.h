@@ -1,0 +1,211 @@
+// OrvVixAmpAudioProcessor: the one object every deliverable creates per plug-in instance.
+// It owns the parameter tree, the signal chain, the preset tracking and the hand-offs to
+// the message thread. Audio-thread entry points never lock or allocate.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "DSP/UserIRBank.h"
+#include "Processor/MessageThreadPoller.h"
+#include "Processor/ParameterSnapshot.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class OrvVixAmpAudioProcessor : public juce::AudioProcessor,
+                                public juce::AudioProcessorValueTreeState::Listener,
+                                public juce::ChangeBroadcaster,
+                                public juce::AsyncUpdater,
+                                public juce::Timer
+{
+public:
+    OrvVixAmpAudioProcessor();
+    ~OrvVixAmpAudioProcessor() override;
+
+    // ---- juce::AudioProcessor -------------------------------------------------------------
+    const juce::String getName() const override { return "orvVIX"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // ---- Parameters -----------------------------------------------------------------------
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameterTree; }
+    const ParameterSnapshot& getSnapshot() const noexcept { return snapshot; }
+    void readParameterSnapshot();
+
+    // The seven change flags raised by parameterChanged and taken by the audio thread.
+    enum class ChangeFlag
+    {
+        other,
+        ampHighPass,
+        tone,
+        presenceDepth,
+        cabRoom,
+        cabEq,
+        rack
+    };
+    static constexpr int numChangeFlags = 7;
+    // Which flag a parameter ID raises.
+    static ChangeFlag changeFlagForParameter (const juce::String& parameterID) noexcept;
+    // Exchanges the flag with false; true when it was raised.
+    bool takeChangeFlag (ChangeFlag flag) noexcept;
+    bool isChangeFlagRaised (ChangeFlag flag) const noexcept;
+    void raiseChangeFlag (ChangeFlag flag) noexcept;
+    // Raises every flag except the amp high-pass one (restores and default preset load).
+    void raiseAllRebuildFlags() noexcept;
+
+    void armRebuildCountdown() noexcept { rebuildCountdown.store (16); }
+    bool takeRebuildCountdownTick() noexcept;
+    int getRebuildCountdown() const noexcept { return rebuildCountdown.load(); }
+
+    // ---- Preset tracking ------------------------------------------------------------------
+    void commitCurrentPreset (const juce::String& presetId);
+    void updatePresetModified();
+    void updateParameterModifiedBit (const juce::String& parameterID) noexcept;
+    bool isPresetModified() const noexcept { return presetModified.load(); }
+    juce::String getCurrentPresetPath() const;
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+    int findTrackedParameter (const juce::String& parameterID) const noexcept;
+    float getTrackedParameterValue (int index) const noexcept;
+    juce::String captureStateSnapshot();
+    juce::String currentUserIrSelectionText() const;
+    void requestChangeMessage() noexcept;
+
+    // ---- User impulse responses -----------------------------------------------------------
+    const AmpCore::UserIRBank& getUserIRBank() const noexcept { return userIrBank; }
+
+    // ---- Loader threads -------------------------------------------------------------------
+    void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
+
+    // ---- Message thread -------------------------------------------------------------------
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
+
+    // Processor-side fields the editor reads and writes.
+    std::atomic<bool> tunerMuted { false };
+
+private:
+    void cacheDirectParameterValues();
+    void buildTrackedParameterTable();
+    void publishPresetModified() noexcept;
+    void stopPendingTasks();
+
+public:
+    // Direct value references: resolved once in the constructor; null when absent.
+    struct DirectValues
+    {
+        std::atomic<float>* inputGain = nullptr;
+        std::atomic<float>* tabBypassPedals = nullptr;
+        std::atomic<float>* tabBypassAmp = nullptr;
+        std::atomic<float>* tabBypassCab = nullptr;
+        std::atomic<float>* tabBypassSfx = nullptr;
+        std::atomic<float>* unmudOn = nullptr;
+        std::atomic<float>* unmudThresh = nullptr;
+        std::atomic<float>* monoStereoMode = nullptr;
+        std::atomic<float>* cabEqBypass = nullptr;
+        std::atomic<float>* cabEqHPF = nullptr;
+        std::atomic<float>* cabEqLPF = nullptr;
+        std::array<std::atomic<float>*, 8> eqBands {}; // eq60 .. eq8k
+        std::atomic<float>* ampCh1SagOn = nullptr;
+        std::atomic<float>* ampCh2SagOn = nullptr;
+        std::atomic<float>* ampCh1HPF = nullptr;
+        std::atomic<float>* ampCh2HPF = nullptr;
+        std::atomic<float>* ampCh1Output = nullptr;
+        std::atomic<float>* ampCh2Output = nullptr;
+        std::atomic<float>* cab1Index = nullptr;
+        std::atomic<float>* cab2Index = nullptr;
+        std::atomic<float>* cab1Delay = nullptr;
+        std::atomic<float>* cab2Delay = nullptr;
+        std::array<std::atomic<float>*, 10> delay {};  // the "delay" group in layout order
+        std::array<std::atomic<float>*, 7> reverb {};  // the "reverb" group in layout order
+        std::array<std::atomic<float>*, 5> chorus {};  // the "chorus" group in layout order
+
+        int count() const noexcept;
+    };
+    const DirectValues& getDirectValues() const noexcept { return direct; }
+
+private:
+    // Members in declaration order (construction order matters: the tree and the poller
+    // exist before anything that registers with them).
+    juce::AudioProcessorValueTreeState parameterTree;
+    orvLAB::rt::MessageThreadPoller poller;
+    std::atomic<bool> hostStateRestored { false };
+    std::atomic<bool> shippedPresetsInstalled { false };
+    std::atomic<bool> defaultPresetLoaded { false };
+
+    juce::CriticalSection stateLock;
+    juce::String currentPresetPath { "Factory/Default" };
+    juce::String cleanSnapshot;
+    bool cleanSnapshotValid = false;
+    std::atomic<bool> presetModified { false };
+    std::atomic<bool> suppressModifiedTracking { false };
+
+    static constexpr int maxTrackedParameters = 128;
+    std::array<juce::String, maxTrackedParameters> trackedParameterIds;
+    std::array<juce::uint32, maxTrackedParameters> trackedParameterHashes {};
+    std::array<juce::RangedAudioParameter*, maxTrackedParameters> trackedParameters {};
+    // Written on the message thread by commits, read by bit updates on any thread.
+    std::array<std::atomic<float>, maxTrackedParameters> cleanValues {};
+    std::array<std::atomic<juce::uint64>, 2> differenceMask {};
+    std::atomic<bool> userIrDiffers { false };
+    int trackedParameterCount = 0;
+    juce::String cleanUserIrText;
+    std::atomic<bool> presetChangePending { false };
+
+    std::atomic<float> unmudActivity { 0.0f };
+    std::atomic<float> unmudActivitySmoothed { 0.0f };
+
+    std::mutex taskMutex;
+    std::vector<std::unique_ptr<std::thread>> pendingTaskThreads;
+    std::vector<std::shared_ptr<std::atomic<bool>>> pendingTaskCancelFlags;
+
+    AmpCore::UserIRBank userIrBank;
+
+    ParameterSnapshot snapshot;
+
+    std::array<std::atomic<bool>, numChangeFlags> changeFlags {};
+
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+
+    // Tuner fields the editor reads (their engine arrives with the tuner).
+    juce::CriticalSection tunerLock;
+    bool tunerOpen = false;
+    float tunerReference = 440.0f;
+    int lastTab = 1;
+    std::atomic<bool> tunerRunning { false };
+    std::atomic<bool> tunerFastMode { false };
+
+    DirectValues direct;
+
+    float hostTempoBpm = 120.0f;
+    bool hostWasPlaying = false;
+
+    std::atomic<int> rebuildCountdown { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvVixAmpAudioProcessor)
+};

@@ -1,0 +1,48 @@
+// orvvix-cli: drives a real OrvVixAmpAudioProcessor the way a host does, for tests and
+// benchmarks. Output formats are relied on by outside checks: keep them stable.
+#include "CliCommon.h"
+
+#include <clocale>
+#include <iostream>
+
+namespace
+{
+void printUsage()
+{
+    std::cerr << "usage: orvvix-cli <command> [options]\n"
+                 "commands:\n"
+                 "  params      print the parameter table\n";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::setlocale (LC_ALL, "C");
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (argc < 2)
+    {
+        printUsage();
+        return cli::usage;
+    }
+
+    const std::string command = argv[1];
+    cli::Args args (std::vector<std::string> (argv + 2, argv + argc));
+
+    try
+    {
+        if (command == "params")
+            return cli::runParams (args);
+        if (command == "--help" || command == "help")
+        {
+            printUsage();
+            return cli::ok;
+        }
+        cli::fail (cli::usage, "unknown command \"" + juce::String (command) + "\"");
+    }
+    catch (const cli::Failure& f)
+    {
+        std::cerr << "orvvix-cli: " << f.message << "\n";
+        return f.code;
+    }
+}
