@@ -93,9 +93,39 @@ public:
     juce::String captureStateSnapshot();
     juce::String currentUserIrSelectionText() const;
     void requestChangeMessage() noexcept;
+    bool loadCleanBaseline (const juce::String& snapshotText);
+    bool loadDefaultPresetOnce();
+    void recomputeDifferenceMask();
 
-    // ---- User impulse responses -----------------------------------------------------------
-    const AmpCore::UserIRBank& getUserIRBank() const noexcept { return userIrBank; }
+    // ---- Host state and preset documents (ProcessorState.cpp, PresetDocument.cpp) ---------
+    // setStateInformation's work; true when the document was accepted and applied.
+    bool restoreState (const void* data, int sizeInBytes);
+    bool wasHostStateRestored() const noexcept { return hostStateRestored.load(); }
+    juce::String buildPresetDocument (juce::ValueTree state);
+    bool parsePresetDocument (const void* data, int sizeInBytes, juce::ValueTree& result,
+                              juce::String* reason = nullptr);
+    juce::File getPresetRootFolder() const;
+    static juce::String getShippedPresetBank (const juce::String& fileName);
+    void installShippedPresetsNow();
+
+    // The editor's last page (0..3), saved as "uiLastTab".
+    int getLastTab() const noexcept { return lastTab.load(); }
+    void setLastTab (int tab) noexcept { lastTab.store (juce::jlimit (0, 3, tab)); }
+
+    // Any thread but the audio thread: restores call it on the host's state thread.
+    void setTunerFastMode (bool shouldBeFast);
+    bool isTunerFastMode() const noexcept { return tunerFastMode.load(); }
+
+    // ---- User impulse responses (PresetTracking.cpp) --------------------------------------
+    // Full paths and display names of the bank's entries, in bank order.
+    juce::StringArray getUserIRBank() const;
+    juce::StringArray getUserIRBankEntries() const;
+    void setUserIRBank (std::vector<AmpCore::UserIRBank::IR>&& irs);
+    // Slot 2 is cab slot 2, any other value cab slot 1; 0 means the built-in IR plays.
+    int getUserCabIrIndex (int slot) const noexcept;
+    void selectUserCabIr (int slot, int userIndex);
+    void clearUserCabIr (int slot);
+    AmpCore::UserIRBank& getUserIrBankStore() noexcept { return userIrBank; }
 
     // ---- Loader threads -------------------------------------------------------------------
     void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
@@ -157,6 +187,9 @@ private:
     std::atomic<bool> shippedPresetsInstalled { false };
     std::atomic<bool> defaultPresetLoaded { false };
 
+    // Serialises whole-state replacements (host restores, the first-tick default preset),
+    // so a restore on the host's thread can never be overtaken by the default preset.
+    juce::CriticalSection stateApplyLock;
     juce::CriticalSection stateLock;
     juce::String currentPresetPath { "Factory/Default" };
     juce::String cleanSnapshot;
@@ -184,6 +217,8 @@ private:
     std::vector<std::shared_ptr<std::atomic<bool>>> pendingTaskCancelFlags;
 
     AmpCore::UserIRBank userIrBank;
+    // Each cab slot's user selection until the channel chains' cab engines hold it.
+    std::array<std::atomic<int>, 2> userCabIrIndex {};
 
     ParameterSnapshot snapshot;
 
@@ -196,7 +231,7 @@ private:
     juce::CriticalSection tunerLock;
     bool tunerOpen = false;
     float tunerReference = 440.0f;
-    int lastTab = 1;
+    std::atomic<int> lastTab { 1 };
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { false };
 
