@@ -206,12 +206,14 @@ std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
 
+    // A declared length beyond the bytes present means the blob was cut short; JUCE's own
+    // reader parses what is left, which can silently pass for a whole document.
     const auto declared = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (declared <= 0)
+    if (declared <= 0 || (size_t) declared > sizeInBytes - 8)
         return {};
 
     const char* text = static_cast<const char*> (data) + 8;
-    auto length = juce::jmin (sizeInBytes - 8, (size_t) declared);
+    auto length = (size_t) declared;
     if (const void* nul = std::memchr (text, 0, length))
         length = (size_t) (static_cast<const char*> (nul) - text);
     if (length == 0 || length > (size_t) std::numeric_limits<int>::max()

@@ -21,7 +21,8 @@ bool isXmlTextAcceptable (const juce::String& text);
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text);
 
 // JUCE's binary XML form ("VC2!", 32-bit length, UTF-8 text), decoded like
-// juce::AudioProcessor::getXmlFromBinary but refusing invalid UTF-8 and unsafe text.
+// juce::AudioProcessor::getXmlFromBinary but refusing a blob shorter than its declared
+// length, invalid UTF-8 and unsafe text.
 std::unique_ptr<juce::XmlElement> parseBinaryXmlSafely (const void* data, size_t sizeInBytes);
 
 // Strict decimal notation: optional sign, digits with an optional point (at least one

@@ -15,8 +15,11 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
 {
     setParameterSnapshotDefaults (snapshot);
 
-    // The tree starts in JUCE's own order; every save must already have the order that a
-    // restored state has, since hosts and validators compare state bytes.
+    // Hosts and validators compare state bytes, so a fresh processor's tree must already
+    // be in the form a restored one has: every value snapped to its parameter's steps
+    // (JUCE starts from unsnapped defaults) and the children in sorted order.
+    for (auto* p : getParameters())
+        p->setValueNotifyingHost (p->getValue());
     sortParamChildrenById (parameterTree.state);
 
     for (auto* p : getParameters())
