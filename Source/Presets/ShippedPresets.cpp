@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace orvLAB::presets
@@ -59,6 +60,17 @@ const EmbeddedPreset* findEmbedded (const std::vector<EmbeddedPreset>& embedded,
         if (e.sourceFileName == preset.fileName)
             return &e;
     return nullptr;
+}
+
+// Replaces the target in one step. JUCE's own move falls back to delete-and-copy when the
+// rename fails, which is neither atomic nor safe for what stands at the target path.
+bool renameOver (const juce::File& source, const juce::File& target)
+{
+   #if JUCE_WINDOWS
+    return source.replaceFileIn (target);
+   #else
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
 }
 
 bool isFolderWritable (const juce::File& folder)
@@ -197,6 +209,9 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
     const auto folder = target.getParentDirectory();
     if (! isFolderWritable (folder))
         return false;
+    // Only a regular file is ever replaced (never a folder, pipe or device of that name).
+    if (target.exists() && ! orv::platform::isRegularFile (target))
+        return false;
 
     juce::File temporary;
     for (int attempt = 0; attempt < 16; ++attempt)
@@ -219,7 +234,7 @@ bool writeFileAtomically (const juce::File& target, const void* data, size_t siz
             written = written && out.getStatus().wasOk();
         }
     }
-    if (! written || ! temporary.replaceFileIn (target))
+    if (! written || ! renameOver (temporary, target))
     {
         temporary.deleteFile();
         return false;
