@@ -11,7 +11,9 @@ void printUsage()
 {
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
-                 "  params      print the parameter table\n";
+                 "  params      print the parameter table\n"
+                 "  state save FILE [--preset F] [--set id=v]... | load FILE [--save OUT] | xml FILE\n"
+                 "  preset build [--preset F] [--set id=v]... | check FILE.orv\n";
 }
 } // namespace
 
@@ -33,6 +35,10 @@ int main (int argc, char** argv)
     {
         if (command == "params")
             return cli::runParams (args);
+        if (command == "state")
+            return cli::runState (args);
+        if (command == "preset")
+            return cli::runPreset (args);
         if (command == "--help" || command == "help")
         {
             printUsage();
