@@ -114,6 +114,7 @@ bool isXmlTextAcceptable (const juce::String& text)
     const char* s = text.toRawUTF8();
     const size_t n = text.getNumBytesAsUTF8();
     int depth = 0;
+    bool elementSeen = false;
 
     for (size_t i = 0; i < n;)
     {
@@ -141,6 +142,10 @@ bool isXmlTextAcceptable (const juce::String& text)
         }
         if (startsWith (s, n, i, "<?"))
         {
+            // Only the XML declaration before the root: JUCE's parser loops forever on a
+            // processing instruction followed by text inside an element.
+            if (elementSeen)
+                return false;
             const auto end = find (s, n, i + 2, "?>");
             if (end == std::string::npos)
                 return true;
@@ -161,6 +166,7 @@ bool isXmlTextAcceptable (const juce::String& text)
         }
 
         // A start tag: find its end, honouring quoted attribute values.
+        elementSeen = true;
         size_t j = i + 1;
         char quote = 0;
         for (; j < n; ++j)

@@ -14,7 +14,9 @@ constexpr int maxXmlNestingDepth = 16;
 
 // True when the text may be handed to the XML parser: no document type declaration, no
 // entity declarations (nothing this system writes needs them, and they allow entity
-// expansion attacks) and no nesting beyond maxXmlNestingDepth.
+// expansion attacks), no processing instruction after the root element has begun (JUCE's
+// parser never returns from one followed by text) and no nesting beyond
+// maxXmlNestingDepth.
 bool isXmlTextAcceptable (const juce::String& text);
 
 // juce::parseXML behind the checks above; null when refused or unparsable.

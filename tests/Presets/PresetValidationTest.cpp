@@ -104,6 +104,12 @@ TEST (PresetValidation, TextThatNeverReachesTheParser)
     EXPECT_FALSE (isXmlTextAcceptable ("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaa\">]><r>&a;</r>"));
     EXPECT_FALSE (isXmlTextAcceptable ("<r><!ELEMENT r ANY></r>"));
     EXPECT_EQ (parseXmlTextSafely ("<!DOCTYPE r><r/>"), nullptr);
+
+    // JUCE's parser never returns from a processing instruction followed by text inside an
+    // element; only the declaration before the root is let through.
+    EXPECT_FALSE (isXmlTextAcceptable ("<a><?x?>b</a>"));
+    EXPECT_FALSE (isXmlTextAcceptable ("<?xml version=\"1.0\"?><a><b/><?xml version=\"1.0\"?></a>"));
+    EXPECT_TRUE (isXmlTextAcceptable ("<?xml version=\"1.0\"?>\n<?other?><a x=\"<?\"/>"));
     EXPECT_NE (parseXmlTextSafely ("<r a=\"&amp;&lt;&#65;\"/>"), nullptr) << "predefined and numeric references are plain text";
 }
 
@@ -134,4 +140,19 @@ TEST (PresetValidation, BinaryFormChecks)
     EXPECT_EQ (parseBinaryXmlSafely (truncatedSequence.getData(), truncatedSequence.getSize()), nullptr);
     EXPECT_EQ (parseBinaryXmlSafely (ok.getData(), 8), nullptr);
     EXPECT_EQ (parseBinaryXmlSafely (doc.data(), doc.size()), nullptr) << "no magic";
+}
+
+// A file found by fuzzing parsePresetDocument: a damaged preset whose repeated XML
+// declarations sit inside elements. It used to hang the parser; it must be refused at once.
+TEST (PresetValidation, FuzzRegressionParserHang)
+{
+    const auto file = juce::File (ORV_SOURCE_DIR).getChildFile ("tests/Presets/Fixtures/parser-hang-processing-instruction.orv");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    OrvVixAmpAudioProcessor p;
+    juce::ValueTree tree;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (p.parsePresetDocument (bytes.getData(), (int) bytes.getSize(), tree));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
 }

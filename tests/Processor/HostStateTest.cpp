@@ -465,6 +465,7 @@ TEST (HostState, DoctypeEntitiesAndDeepNestingAreRefused)
         "<!DOCTYPE OrvVixAmpParameters SYSTEM \"/etc/passwd\">" + text,
         "<!ENTITY v \"1\">" + text,
         nested,
+        text.replace ("</OrvVixAmpParameters>", "<?x?>text</OrvVixAmpParameters>"), // hung JUCE's parser
     };
     OrvVixAmpAudioProcessor p;
     const Observed before (p);
