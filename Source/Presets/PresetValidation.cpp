@@ -166,7 +166,14 @@ bool isXmlTextAcceptable (const juce::String& text)
         }
 
         // A start tag: find its end, honouring quoted attribute values.
-        elementSeen = true;
+        if (! elementSeen)
+        {
+            // Past the prolog no "<?" may appear at all, wherever it sits: JUCE's parser,
+            // after an attribute error, can resume in the middle of a tag and meet one.
+            elementSeen = true;
+            if (find (s, n, i, "<?") != std::string::npos)
+                return false;
+        }
         size_t j = i + 1;
         char quote = 0;
         for (; j < n; ++j)

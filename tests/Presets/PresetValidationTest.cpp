@@ -109,7 +109,8 @@ TEST (PresetValidation, TextThatNeverReachesTheParser)
     // element; only the declaration before the root is let through.
     EXPECT_FALSE (isXmlTextAcceptable ("<a><?x?>b</a>"));
     EXPECT_FALSE (isXmlTextAcceptable ("<?xml version=\"1.0\"?><a><b/><?xml version=\"1.0\"?></a>"));
-    EXPECT_TRUE (isXmlTextAcceptable ("<?xml version=\"1.0\"?>\n<?other?><a x=\"<?\"/>"));
+    EXPECT_TRUE (isXmlTextAcceptable ("<?xml version=\"1.0\"?>\n<?other?><!-- c --><a/>"));
+    EXPECT_FALSE (isXmlTextAcceptable ("<a><b x=\"1\" y</b<?x y=\"z\">\n?>.</a>")) << "resumed mid-tag after an error";
     EXPECT_NE (parseXmlTextSafely ("<r a=\"&amp;&lt;&#65;\"/>"), nullptr) << "predefined and numeric references are plain text";
 }
 
@@ -142,17 +143,20 @@ TEST (PresetValidation, BinaryFormChecks)
     EXPECT_EQ (parseBinaryXmlSafely (doc.data(), doc.size()), nullptr) << "no magic";
 }
 
-// A file found by fuzzing parsePresetDocument: a damaged preset whose repeated XML
-// declarations sit inside elements. It used to hang the parser; it must be refused at once.
-TEST (PresetValidation, FuzzRegressionParserHang)
+// Files found by fuzzing parsePresetDocument: damaged presets with XML declarations inside
+// elements. Each used to hang the parser; each must be refused at once.
+TEST (PresetValidation, FuzzRegressionParserHangs)
 {
-    const auto file = juce::File (ORV_SOURCE_DIR).getChildFile ("tests/Presets/Fixtures/parser-hang-processing-instruction.orv");
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (file.loadFileAsData (bytes));
+    for (const char* name : { "parser-hang-processing-instruction.orv", "parser-hang-after-attribute-error.orv" })
+    {
+        const auto file = juce::File (ORV_SOURCE_DIR).getChildFile ("tests/Presets/Fixtures").getChildFile (name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << name;
 
-    OrvVixAmpAudioProcessor p;
-    juce::ValueTree tree;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (p.parsePresetDocument (bytes.getData(), (int) bytes.getSize(), tree));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        OrvVixAmpAudioProcessor p;
+        juce::ValueTree tree;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_FALSE (p.parsePresetDocument (bytes.getData(), (int) bytes.getSize(), tree)) << name;
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << name;
+    }
 }
