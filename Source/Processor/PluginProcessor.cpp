@@ -117,34 +117,73 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     preparedSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    processedSampleCount.store (0);
+    lastSeenSampleCount = 0;
+    idleTickCount = 0;
+
+    tempoRamp.reset ((int) std::floor (sampleRate * 0.3));
+    tempoRamp.setCurrentAndTargetValue (hostTempoBpm);
+    tempoRampReady = true;
+
+    chainSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
+    rackSpec = { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+
+    for (auto* gain : { &outputGainStereo, &outputGainMono })
+    {
+        gain->prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
+        gain->setRampDurationSeconds (0.023);
+        gain->reset();
+    }
+
     raiseChangeFlag (ChangeFlag::cabEq);
-    armRebuildCountdown();
+
+    limiterGains.assign ((size_t) juce::jmax (2, getTotalNumOutputChannels()), 1.0f);
+    limiterRelease = (float) std::exp (-1.0 / (sampleRate * 0.15));
+
+    monoBuffer.setSize (1, preparedBlockSize);
+    stereoBuffer.setSize (2, preparedBlockSize);
+    sumBuffer.setSize (1, preparedBlockSize);
+    monoBuffer.clear();
+    stereoBuffer.clear();
+    sumBuffer.clear();
+
     readParameterSnapshot();
+
+    limiterMix.reset ((int) std::floor (sampleRate * 0.023));
+    limiterMix.setCurrentAndTargetValue (snapshot.safeMode ? 1.0f : 0.0f);
+    limiterMixReady = true;
+
+    tunerMuteGain.reset ((int) std::floor (sampleRate * 0.03));
+    tunerMuteGain.setCurrentAndTargetValue (tunerOpen && tunerMuted.load() ? 0.0f : 1.0f);
+    tunerMuteGainReady = true;
+
+    updateOutputGainRamps();
+    // The gain stages start on their target, not ramping from unity.
+    for (auto* gain : { &outputGainStereo, &outputGainMono })
+        gain->reset();
+
+    poller.trigger();
+
+    unmudActivity.store (0.0f);
+    unmudActivitySmoothed.store (0.0f);
+
+    armRebuildCountdown();
 }
 
 void OrvVixAmpAudioProcessor::releaseResources()
 {
+    cancelPendingUpdate();
+    presetChangePending.store (false);
+
+    limiterGains.clear();
+    preparedSampleRate = 0.0;
+    tempoRampReady = false;
+    hostTempoBpm = 120.0f;
+
+    processedSampleCount.store (0);
+    lastSeenSampleCount = 0;
+    idleTickCount = 0;
     rebuildCountdown.store (0);
-}
-
-void OrvVixAmpAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The signal chain is not in the block path yet: a prepared processor passes its input
-    // through, an unprepared one is silent.
-    juce::ScopedNoDenormals noDenormals;
-
-    if (preparedSampleRate <= 0.0)
-    {
-        buffer.clear();
-        return;
-    }
-
-    const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
-    if (numIn == 1 && numOut == 2 && buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    for (int ch = juce::jmax (numIn, 1); ch < buffer.getNumChannels() && numIn != 1; ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
 double OrvVixAmpAudioProcessor::getTailLengthSeconds() const

@@ -11,6 +11,7 @@
 #include "Processor/ParameterSnapshot.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -108,7 +109,36 @@ public:
     // Processor-side fields the editor reads and writes.
     std::atomic<bool> tunerMuted { false };
 
+    // ---- Output stage and meters (audio thread) --------------------------------------------
+    // Zeroes non-finite samples and any beyond 32, clamps the rest to +-4.
+    static void scrubBlock (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applySafetyLimiter (int numChannels, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static void updateMeters (std::atomic<float>& heldPeak, std::atomic<float>& meterLevel,
+                              const juce::AudioBuffer<float>& buffer, double sampleRate, int numSamples,
+                              float offsetDb) noexcept;
+    static float meterLevelFromPeak (float peak) noexcept;
+    void serviceAndDecayMeters();
+
+    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+    float getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+    float getInputPeakLevel() const noexcept { return inputPeakLevel.load (std::memory_order_relaxed); }
+    float getOutputPeakLevel() const noexcept { return outputPeakLevel.load (std::memory_order_relaxed); }
+    float getUnmudActivity() const noexcept { return unmudActivity.load (std::memory_order_relaxed); }
+    juce::uint64 getProcessedSampleCount() const noexcept { return processedSampleCount.load(); }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    // Called once per block core with the host buffer's length (0 on later sub-blocks);
+    // tests observe the splitting through it.
+    std::function<void (int numSamples, int hostBufferLength)> onBlockCoreForTest;
+
 private:
+    void processBlockCore (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostBufferLength) noexcept;
+    void runOutputStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples, bool dualMono) noexcept;
+    void applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    void applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    void updateUnmudActivity (int numSamples, bool includeRightUnit, bool unmudOn) noexcept;
+    void updateOutputGainRamps() noexcept;
+
     void cacheDirectParameterValues();
     void buildTrackedParameterTable();
     void publishPresetModified() noexcept;
@@ -189,7 +219,17 @@ private:
 
     std::array<std::atomic<bool>, numChangeFlags> changeFlags {};
 
+    std::vector<float> limiterGains;
+    float limiterRelease = 0.0f;
+    juce::SmoothedValue<float> limiterMix { 0.0f };
+    bool limiterMixReady = false;
+    juce::SmoothedValue<float> tunerMuteGain { 0.0f };
+    bool tunerMuteGainReady = false;
+
+    juce::dsp::Gain<float> outputGainStereo, outputGainMono;
+    juce::dsp::ProcessSpec chainSpec {}, rackSpec {};
     double preparedSampleRate = 0.0;
+    juce::AudioBuffer<float> monoBuffer, stereoBuffer, sumBuffer;
     int preparedBlockSize = 0;
 
     // Tuner fields the editor reads (their engine arrives with the tuner).
@@ -200,8 +240,17 @@ private:
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { false };
 
+    // Level values the editor reads; both sides write them (relaxed atomics).
+    std::atomic<float> inputPeakLevel { 0.0f }, outputPeakLevel { 0.0f };
+    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
+    std::atomic<juce::uint64> processedSampleCount { 0 };
+    juce::uint64 lastSeenSampleCount = 0;
+    int idleTickCount = 0;
+
     DirectValues direct;
 
+    juce::SmoothedValue<float> tempoRamp { 0.0f };
+    bool tempoRampReady = false;
     float hostTempoBpm = 120.0f;
     bool hostWasPlaying = false;
 
