@@ -11,7 +11,8 @@ void printUsage()
 {
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
-                 "  params      print the parameter table\n";
+                 "  params      print the parameter table\n"
+                 "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n";
 }
 } // namespace
 
@@ -33,6 +34,8 @@ int main (int argc, char** argv)
     {
         if (command == "params")
             return cli::runParams (args);
+        if (command == "assets")
+            return cli::runAssets (args);
         if (command == "--help" || command == "help")
         {
             printUsage();
