@@ -57,6 +57,8 @@ juce::String presetText (OrvVixAmpAudioProcessor& processor, const presetgen::Sh
     for (auto& pv : preset.values)
         apply (pv);
 
+    // The same layout as the processor's preset document builder, with LF line ends; once
+    // the processor builds documents itself, this is the one call to switch over.
     auto text = presetgen::buildDocument (processor, state);
 
     if (juce::String (preset.name) == presetgen::defaultPresetName)
