@@ -55,4 +55,5 @@ void applySetting (const Setting& s, OrvVixAmpAudioProcessor& processor);
 std::string formatFloat (double v);
 
 int runParams (Args& args);
+int runAssets (Args& args);
 } // namespace cli

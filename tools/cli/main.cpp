@@ -13,7 +13,8 @@ void printUsage()
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
                  "  params      print the parameter table\n"
-                 "  bench       time a processing target on the built-in test phrase\n";
+                 "  bench       time a processing target on the built-in test phrase\n"
+                 "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n";
 }
 } // namespace
 
@@ -38,6 +39,8 @@ int main (int argc, char** argv)
         if (command == "bench")
             return cli::runBench (args, juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                             .getFullPathName().toRawUTF8());
+        if (command == "assets")
+            return cli::runAssets (args);
         if (command == "--help" || command == "help")
         {
             printUsage();
