@@ -33,7 +33,7 @@ if [ "${ORV_QUICK:-0}" = "1" ]; then
 fi
 
 stage "asan+ubsan: configure and build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=address,undefined -DORV_ASSET_DIR="$(pwd)/build/assets" \
     -DORV_BUILD_HOST_TESTS=OFF
 cmake --build build-asan --parallel "$jobs" --target orvvix_tests
 
@@ -42,7 +42,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     ./build-asan/bin/orvvix_tests --gtest_brief=1
 
 stage "tsan: configure and build"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=thread -DORV_ASSET_DIR="$(pwd)/build/assets" \
     -DORV_BUILD_HOST_TESTS=OFF
 cmake --build build-tsan --parallel "$jobs" --target orvvix_tests
 
@@ -52,7 +52,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/
 
 if [ -d fuzz ]; then
     stage "fuzz: configure and build (clang, libFuzzer)"
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON \
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_FUZZ=ON -DORV_ASSET_DIR="$(pwd)/build/assets" \
         -DORV_BUILD_TESTS=OFF
     cmake --build build-fuzz --parallel "$jobs" --target orvvix_fuzzers
     stage "fuzz: run each target for ${ORV_FUZZ_SECONDS:-60}s"
