@@ -4,6 +4,9 @@
 #include "CmdBench.h"
 #include "TestPhrase.h"
 
+#include "DSP/AmpChannelChain.h"
+#include "DSP/BuiltInCabIrs.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,8 +34,8 @@ struct TargetEntry
 // The target table: one factory per target.
 const TargetEntry targets[] = {
     { "processor", makeProcessorTarget },
-    { "chain", nullptr },
-    { "cab", nullptr },
+    { "chain", makeChainTarget },
+    { "cab", makeCabTarget },
     { "rack", nullptr },
     { "delay", nullptr },
     { "reverb", nullptr },
@@ -436,9 +439,72 @@ private:
     Setup setup;
     juce::MidiBuffer midi;
 };
+
+// ---- chain target --------------------------------------------------------------------------
+
+// One channel chain alone, driven as the processor drives it: prepared for the rate and
+// largest block, cab engines loaded with the snapshot's indices, synchronised once, then
+// fed blocks. Pass 0 runs CLEAN, pass 1 CRUNCH, each on a fresh chain.
+class ChainTarget : public Target
+{
+public:
+    explicit ChainTarget (const Setup& s) : setup (s)
+    {
+        auto& tree = setup.processor->getValueTreeState();
+        auto* channel = tree.getParameter ("channelSwitch");
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            channel->setValueNotifyingHost (pass == 0 ? 0.0f : 1.0f);
+            setup.processor->readParameterSnapshot();
+            snapshots[pass] = setup.processor->getSnapshot();
+        }
+    }
+
+    int numPasses() const override { return 2; }
+    const char* passName (int pass) const override { return pass == 0 ? "clean" : "crunch"; }
+    int numChannels() const override { return 1; }
+    bool usesLayout() const override { return false; }
+
+    void prepare (int pass) override
+    {
+        current = &snapshots[pass];
+        chain = std::make_unique<AmpChannelChain>();
+        chain->setCabIrBank (&bank);
+        chain->prepare ({ setup.sampleRate, (juce::uint32) setup.maxBlockSize, 1 });
+        chain->selectFactoryIrs (current->cab1Index, current->cab2Index);
+        chain->prepareCabIrs (current->cab1Index, current->cab2Index);
+        chain->syncToSnapshot (*current, setup.sampleRate);
+    }
+
+    void process (juce::AudioBuffer<float>& block, int numSamples) override
+    {
+        // Blocks longer than the prepared size go in prepared pieces, as the processor does.
+        float* x = block.getWritePointer (0);
+        for (int start = 0; start < numSamples; start += setup.maxBlockSize)
+        {
+            float* channels[] = { x + start };
+            juce::dsp::AudioBlock<float> piece (channels, 1, (size_t) juce::jmin (setup.maxBlockSize, numSamples - start));
+            chain->process (juce::dsp::ProcessContextReplacing<float> (piece), *current);
+        }
+    }
+
+    void printExtraKeys (std::ostream& out) override
+    {
+        // With no built-in impulse responses the cab slots convolve nothing.
+        out << "builtin_cab_irs: " << builtInCabIrs().size() << "\n";
+    }
+
+private:
+    Setup setup;
+    ParameterSnapshot snapshots[2];
+    const ParameterSnapshot* current = nullptr;
+    AmpCore::UserIRBank bank;
+    std::unique_ptr<AmpChannelChain> chain;
+};
 } // namespace
 
 std::unique_ptr<Target> makeProcessorTarget (const Setup& setup) { return std::make_unique<ProcessorTarget> (setup); }
+std::unique_ptr<Target> makeChainTarget (const Setup& setup) { return std::make_unique<ChainTarget> (setup); }
 
 } // namespace cli::bench
 
