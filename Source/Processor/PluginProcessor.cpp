@@ -41,7 +41,7 @@ OrvVixAmpAudioProcessor::~OrvVixAmpAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             parameterTree.removeParameterListener (ranged->getParameterID(), this);
 
-    tunerRunning.store (false);
+    destroyTuner();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvVixAmpAudioProcessor::createParameterLayout()
@@ -120,10 +120,12 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     raiseChangeFlag (ChangeFlag::cabEq);
     armRebuildCountdown();
     readParameterSnapshot();
+    prepareTuner (sampleRate);
 }
 
 void OrvVixAmpAudioProcessor::releaseResources()
 {
+    releaseTuner();
     rebuildCountdown.store (0);
 }
 
