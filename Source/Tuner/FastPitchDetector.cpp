@@ -126,6 +126,28 @@ void TunerEngine::prepareFastAnalysis (double rate)
         st.hann[(size_t) i] = (float) (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / (double) std::max (1, n - 1))));
 }
 
+void TunerEngine::filterFastInput (int start, int count) noexcept
+{
+    auto& st = fastState;
+    const float* x = fastWindow.data() + start;
+    float* a = fastHighPassed.data() + start;
+    float* b = fastBandLimited.data() + start;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float in = x[i];
+        const float y = in - st.dcPreviousInput + FastAnalysisState::dcCoefficient * st.dcPreviousOutput;
+        st.dcPreviousInput = in;
+        st.dcPreviousOutput = y;
+        a[i] = y;
+    }
+    st.highPass.processInPlace (a, count);
+    st.highPass.snapToZero();
+    std::copy_n (a, count, b);
+    st.lowPass.processInPlace (b, count);
+    st.lowPass.snapToZero();
+}
+
 void TunerEngine::runFastStep (float referenceHz) noexcept
 {
     auto& st = fastState;
@@ -145,20 +167,9 @@ void TunerEngine::runFastStep (float referenceHz) noexcept
     }
     const float level = NoteTracker::levelFromDb (levelDb);
 
-    for (int i = 0; i < n; ++i)
-    {
-        const float x = a[i];
-        const float y = x - st.dcPreviousInput + FastAnalysisState::dcCoefficient * st.dcPreviousOutput;
-        st.dcPreviousInput = x;
-        st.dcPreviousOutput = y;
-        a[i] = y;
-    }
-
-    st.highPass.processInPlace (a, n);
-    st.highPass.snapToZero();
-    std::copy_n (a, n, b);
-    st.lowPass.processInPlace (b, n);
-    st.lowPass.snapToZero();
+    // a: DC-blocked and high-passed; b: low-passed as well, then centre-clipped.
+    std::copy_n (fastHighPassed.data(), n, a);
+    std::copy_n (fastBandLimited.data(), n, b);
     centreClip (b, n);
 
     auto estimate = detectFastPeriod (b, n, fs, periodMaxHz);
@@ -188,14 +199,27 @@ PitchEstimate TunerEngine::detectFastPeriod (const float* x, int n, float fs, fl
 
     for (int tau = 1; tau <= maxLag; ++tau)
     {
-        double sum = 0.0;
+        // Four double accumulators let the compiler pipeline the sum (about 1170 lags over
+        // 2560 samples per step at 48 kHz).
         const float* shifted = x + tau;
-        for (int j = 0; j < n - tau; ++j)
+        const int count = n - tau;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
         {
-            const float diff = x[j] - shifted[j];
-            sum += (double) (diff * diff);
+            const float e0 = x[j] - shifted[j], e1 = x[j + 1] - shifted[j + 1];
+            const float e2 = x[j + 2] - shifted[j + 2], e3 = x[j + 3] - shifted[j + 3];
+            s0 += (double) (e0 * e0);
+            s1 += (double) (e1 * e1);
+            s2 += (double) (e2 * e2);
+            s3 += (double) (e3 * e3);
         }
-        d[(size_t) tau] = (float) sum;
+        for (; j < count; ++j)
+        {
+            const float e = x[j] - shifted[j];
+            s0 += (double) (e * e);
+        }
+        d[(size_t) tau] = (float) ((s0 + s1) + (s2 + s3));
     }
 
     c[0] = 1.0f;

@@ -34,6 +34,8 @@ void TunerEngine::prepare (double rate)
     fastState.lowPass.clear();
     prepareFastAnalysis (rate);
     fastWindow.assign ((size_t) fastWindowLength, 0.0f);
+    fastHighPassed.assign ((size_t) fastWindowLength, 0.0f);
+    fastBandLimited.assign ((size_t) fastWindowLength, 0.0f);
     fastFill = 0;
     queue.clearCounters();
     fastState.tracker.prepare (rate, fastHop);
@@ -93,6 +95,7 @@ bool TunerEngine::pullAndAnalyse()
         if (got <= 0)
             return false;
         sanitise (fastWindow.data() + fastFill, got);
+        filterFastInput (fastFill, got);
         fastFill += got;
         if (fastFill < fastWindowLength)
             return true;
@@ -103,7 +106,8 @@ bool TunerEngine::pullAndAnalyse()
     // Drop the oldest hop; the rest of the window moves to the front.
     const int keep = fastHop < fastWindowLength ? fastWindowLength - fastHop : 0;
     if (keep > 0)
-        std::memmove (fastWindow.data(), fastWindow.data() + fastHop, (size_t) keep * sizeof (float));
+        for (auto* w : { &fastWindow, &fastHighPassed, &fastBandLimited })
+            std::memmove (w->data(), w->data() + fastHop, (size_t) keep * sizeof (float));
     fastFill = keep;
     return true;
 }

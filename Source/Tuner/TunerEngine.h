@@ -61,6 +61,7 @@ private:
     PitchEstimate estimateStreaming (double expectedLag) noexcept;
 
     void prepareFastAnalysis (double fs);
+    void filterFastInput (int start, int count) noexcept;
     void runFastStep (float referenceHz) noexcept;
 
     void publish (const TunerReadingRecord& record, TunerReadingSlot& target) noexcept;
@@ -78,6 +79,11 @@ private:
 
     std::vector<float> fastWindow;
     int fastFill = 0;
+    // The window after the DC blocker and high-pass, and after the low-pass as well. Each
+    // input sample passes the filters once, when it arrives, so their memories always
+    // continue the same stream (re-filtering the overlapping window from the memory left at
+    // its end would restart them 2176 samples in the past on every step).
+    std::vector<float> fastHighPassed, fastBandLimited;
 
     // Loop working buffers, sized in prepare so that a step never allocates.
     std::vector<float> workA, workB, readBuffer;
