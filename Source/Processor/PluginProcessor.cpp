@@ -41,7 +41,7 @@ OrvVixAmpAudioProcessor::~OrvVixAmpAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             parameterTree.removeParameterListener (ranged->getParameterID(), this);
 
-    tunerRunning.store (false);
+    destroyTuner();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvVixAmpAudioProcessor::createParameterLayout()
@@ -164,6 +164,8 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
     poller.trigger();
 
+    prepareTuner (sampleRate);
+
     unmudActivity.store (0.0f);
     unmudActivitySmoothed.store (0.0f);
 
@@ -174,6 +176,8 @@ void OrvVixAmpAudioProcessor::releaseResources()
 {
     cancelPendingUpdate();
     presetChangePending.store (false);
+
+    releaseTuner();
 
     limiterGains.clear();
     preparedSampleRate = 0.0;

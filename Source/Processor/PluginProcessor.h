@@ -9,6 +9,8 @@
 #include "DSP/UserIRBank.h"
 #include "Processor/MessageThreadPoller.h"
 #include "Processor/ParameterSnapshot.h"
+#include "Tuner/TunerEngine.h"
+#include "Tuner/TunerHandoff.h"
 
 #include <array>
 #include <functional>
@@ -106,6 +108,30 @@ public:
     void timerCallback() override;
     orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
 
+    // ---- Tuner (message thread unless noted) ----------------------------------------------
+    void startTuner();
+    void stopTuner();
+    void setTunerFastMode (bool shouldBeFast);
+    void setTunerReference (float hz);
+    float getTunerReference() const noexcept { return tunerReference; }
+    bool isTunerFastMode() const noexcept { return tunerFastMode.load(); }
+    // The overlay's reading access: a copy of the last record, taken under the slot's lock.
+    TunerReadingRecord readTunerRecord() const { return tunerReadingSlot.read(); }
+    TunerReadingSlot& getTunerReadingSlot() noexcept { return tunerReadingSlot; }
+    // Audio thread: appends what fits to the tuner queue; never blocks or allocates.
+    void pushTunerSamples (const float* samples, int count) noexcept;
+    // Audio thread, once per block: while the tuner runs, pushes input channel 0 scaled by
+    // "inputGain" (the host buffer is not changed).
+    void feedTuner (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    // The "inputGain" value in dB as the linear factor of the tuner feed (0 at -100 dB or less).
+    static float tunerFeedGain (float gainDb) noexcept;
+    bool isTunerOpen() const;
+    bool isTunerRunning() const noexcept { return tunerRunning.load(); }
+    int getTunerQueueCapacity() const noexcept { return tunerQueueCapacity; }
+    // Message thread, for inspection; null outside prepare .. release.
+    TunerEngine* getTunerEngine() const noexcept { return tunerEngine.get(); }
+    TunerInputQueue* getTunerQueue() const noexcept { return tunerQueue.get(); }
+
     // Processor-side fields the editor reads and writes.
     std::atomic<bool> tunerMuted { false };
 
@@ -143,6 +169,10 @@ private:
     void buildTrackedParameterTable();
     void publishPresetModified() noexcept;
     void stopPendingTasks();
+    void prepareTuner (double sampleRate);
+    void releaseTuner();
+    void destroyTuner();
+    void startTunerThreadLocked();
 
 public:
     // Direct value references: resolved once in the constructor; null when absent.
@@ -232,11 +262,18 @@ private:
     juce::AudioBuffer<float> monoBuffer, stereoBuffer, sumBuffer;
     int preparedBlockSize = 0;
 
-    // Tuner fields the editor reads (their engine arrives with the tuner).
+    // Tuner hand-off. tunerLock guards creating, starting, stopping and deleting the engine
+    // and the queue, tunerOpen, tunerReference and the engine's copies of reference and mode;
+    // the audio thread reads tunerEngine, tunerQueue and tunerRunning without it (they are
+    // replaced only while no block runs, and tunerRunning is cleared before the engine stops).
     juce::CriticalSection tunerLock;
     bool tunerOpen = false;
     float tunerReference = 440.0f;
     int lastTab = 1;
+    std::unique_ptr<TunerInputQueue> tunerQueue;
+    TunerReadingSlot tunerReadingSlot;
+    std::unique_ptr<TunerEngine> tunerEngine;
+    int tunerQueueCapacity = 0;
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { false };
 

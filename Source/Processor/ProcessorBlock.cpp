@@ -58,6 +58,19 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
 
     const int ins = getTotalNumInputChannels();
     const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    // One non-finite host sample would otherwise poison the input filters and the gate
+    // detector until the next reset.
+    for (int ch = 0; ch < juce::jmin (ins, buffer.getNumChannels()); ++ch)
+    {
+        auto* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+    }
+
+    feedTuner (buffer, 0, n);
+
     for (int ch = ins; ch < outs; ++ch)
         buffer.clear (ch, 0, n);
 

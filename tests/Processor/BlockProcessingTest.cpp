@@ -254,3 +254,66 @@ TEST (OutputStage, BlockPathNeitherAllocatesNorLocks)
         EXPECT_EQ (counts.locks, 0u);
     }
 }
+
+TEST (OutputStage, TunerMuteFadesOverThirtyMilliseconds)
+{
+    OrvVixAmpAudioProcessor p;
+    testutil::prepare (p, 48000.0, 48);
+    p.startTuner();
+    p.tunerMuted.store (true);
+
+    const int fade = (int) std::floor (48000.0 * 0.03); // 1440 samples
+    juce::AudioBuffer<float> dc (2, 48);
+    std::vector<float> out;
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.5f, 48);
+        process (p, dc);
+        for (int i = 0; i < 48; ++i)
+            out.push_back (dc.getSample (0, i));
+    }
+    EXPECT_NEAR (out[0], 0.5f * (1.0f - 1.0f / fade), 1.0e-4f);
+    EXPECT_NEAR (out[(size_t) fade / 2], 0.25f, 0.01f);
+    EXPECT_EQ (out[(size_t) fade + 1], 0.0f);
+    EXPECT_EQ (out.back(), 0.0f);
+
+    p.stopTuner(); // not running any more: the ramp goes back up
+    p.tunerMuted.store (false);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.5f, 48);
+    process (p, dc);
+    EXPECT_GT (dc.getSample (0, 47), 0.0f);
+    EXPECT_LT (dc.getSample (0, 47), 0.5f);
+}
+
+TEST (OutputStage, MutedOpenTunerStartsMutedAfterPrepare)
+{
+    OrvVixAmpAudioProcessor p;
+    p.startTuner(); // open before prepare
+    p.tunerMuted.store (true);
+    testutil::prepare (p, 48000.0, 64);
+    juce::AudioBuffer<float> b (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.5f, 64);
+    process (p, b);
+    EXPECT_EQ (b.getMagnitude (0, 0, 64), 0.0f);
+    p.stopTuner();
+}
+
+TEST (BlockProcessing, NonFiniteInputIsZeroedBeforeAnythingSeesIt)
+{
+    OrvVixAmpAudioProcessor p;
+    testutil::prepare (p, 48000.0, 64);
+    juce::AudioBuffer<float> b (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        b.setSample (0, i, i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.25f);
+        b.setSample (1, i, std::numeric_limits<float>::infinity());
+    }
+    process (p, b);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+    EXPECT_FLOAT_EQ (b.getSample (0, 1), 0.25f);
+}
