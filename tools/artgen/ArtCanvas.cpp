@@ -71,13 +71,14 @@ void Canvas::fill (const Path& p, const Material& m, float alpha)
     {
         const auto inv = xf.inverted();
         juce::Image::BitmapData bd (layer, juce::Image::BitmapData::writeOnly);
+        auto to8 = [] (float v) { return (juce::uint8) juce::jlimit (0, 255, (int) (v * 255.0f + 0.5f)); };
         for (int j = 0; j < area.getHeight(); ++j)
             for (int i = 0; i < area.getWidth(); ++i)
             {
                 float px = (float) (area.getX() + i) + 0.5f, py = (float) (area.getY() + j) + 0.5f;
                 inv.transformPoint (px, py);
-                const auto c = m (px, py).toColour();
-                bd.setPixelColour (i, j, c);
+                const auto c = m (px, py);
+                reinterpret_cast<juce::PixelRGB*> (bd.getPixelPointer (i, j))->setARGB (255, to8 (c.r), to8 (c.g), to8 (c.b));
             }
     }
 
@@ -179,6 +180,28 @@ Path Canvas::textPath (const juce::String& text, const juce::Font& font, R box, 
 void Canvas::text (const juce::String& text, const juce::Font& font, R box, Colour c, juce::Justification just, float tracking)
 {
     fill (textPath (text, font, box, just, tracking), c);
+}
+
+ColourGradient radial (P centre, float radius, std::initializer_list<std::pair<float, Colour>> stops)
+{
+    auto first = *stops.begin();
+    auto last = *(stops.end() - 1);
+    ColourGradient gr (first.second, centre, last.second, centre.translated (radius, 0.0f), true);
+    for (auto& s : stops)
+        if (s.first > 0.0f && s.first < 1.0f)
+            gr.addColour (s.first, s.second);
+    return gr;
+}
+
+ColourGradient linear (P a, P b, std::initializer_list<std::pair<float, Colour>> stops)
+{
+    auto first = *stops.begin();
+    auto last = *(stops.end() - 1);
+    ColourGradient gr (first.second, a, last.second, b, false);
+    for (auto& s : stops)
+        if (s.first > 0.0f && s.first < 1.0f)
+            gr.addColour (s.first, s.second);
+    return gr;
 }
 
 Path circle (P centre, float radius)

@@ -88,6 +88,10 @@ private:
     float pixelsPerUnit;
 };
 
+// Gradients from a list of (position, colour) stops: radial about a centre, or linear from a to b.
+ColourGradient radial (P centre, float radius, std::initializer_list<std::pair<float, Colour>> stops);
+ColourGradient linear (P a, P b, std::initializer_list<std::pair<float, Colour>> stops);
+
 // Small shape helpers in page units.
 Path circle (P centre, float radius);
 Path ring (P centre, float outer, float inner);

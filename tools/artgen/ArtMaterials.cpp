@@ -24,8 +24,14 @@ namespace noise
 
     float hash01 (std::uint64_t seed, int x, int y) noexcept
     {
-        const auto k = mix64 (seed ^ mix64 (((std::uint64_t) (std::uint32_t) x << 32) | (std::uint32_t) y));
-        return (float) (k >> 40) * (1.0f / 16777216.0f);
+        // A 32-bit avalanche of the lattice point and the seed (cheap: it runs per pixel).
+        auto h = (std::uint32_t) seed ^ (std::uint32_t) (seed >> 32);
+        h ^= (std::uint32_t) x * 0x9e3779b1u;
+        h = (h ^ (h >> 15)) * 0x85ebca77u;
+        h ^= (std::uint32_t) y * 0xc2b2ae3du;
+        h = (h ^ (h >> 13)) * 0x27d4eb2fu;
+        h ^= h >> 16;
+        return (float) (h >> 8) * (1.0f / 16777216.0f);
     }
 
     static float smooth (float t) noexcept { return t * t * (3.0f - 2.0f * t); }

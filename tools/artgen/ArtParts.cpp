@@ -8,28 +8,6 @@ namespace
 {
     constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-    ColourGradient radial (P centre, float radius, std::initializer_list<std::pair<float, Colour>> stops)
-    {
-        auto first = *stops.begin();
-        auto last = *(stops.end() - 1);
-        ColourGradient gr (first.second, centre, last.second, centre.translated (radius, 0.0f), true);
-        for (auto& s : stops)
-            if (s.first > 0.0f && s.first < 1.0f)
-                gr.addColour (s.first, s.second);
-        return gr;
-    }
-
-    ColourGradient linear (P a, P b, std::initializer_list<std::pair<float, Colour>> stops)
-    {
-        auto first = *stops.begin();
-        auto last = *(stops.end() - 1);
-        ColourGradient gr (first.second, a, last.second, b, false);
-        for (auto& s : stops)
-            if (s.first > 0.0f && s.first < 1.0f)
-                gr.addColour (s.first, s.second);
-        return gr;
-    }
-
     Path hexagon (P centre, float radius, float rotation)
     {
         Path p;
@@ -368,30 +346,33 @@ void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int positio
 }
 
 //==============================================================================
-void drawLampButton (Canvas& c, P centre, float r, Colour lamp, bool lit)
+void drawLampButton (Canvas& c, P centre, float r, Colour lamp, bool lit, bool powerSymbol)
 {
     // Bezel, lamp ring, push cap with a power symbol.
     c.shadow (circle (centre, r), Colour (0xb0000000), r * 0.25f, { 0.0f, r * 0.12f });
     c.fill (circle (centre, r), chrome (centre, r, 0.9f));
     c.stroke (circle (centre, r), r * 0.03f, Colour (0xa0000000));
     const float ro = r * 0.84f, ri = r * 0.70f;
+    const Colour hot = lamp.withMultipliedSaturation (0.55f).withMultipliedBrightness (1.6f);
     if (lit)
     {
-        c.fill (ring (centre, ro, ri), radial (centre, ro, { { 0.0f, lamp }, { ri / ro, lamp.brighter (0.7f) },
-                                                            { (ri / ro + 1.0f) * 0.5f, Colour (0xffffffff).interpolatedWith (lamp, 0.35f) },
-                                                            { 1.0f, lamp.brighter (0.3f) } }));
+        c.fill (ring (centre, ro, ri), radial (centre, ro, { { 0.0f, lamp }, { ri / ro, lamp.withMultipliedBrightness (0.85f) },
+                                                            { (ri / ro + 1.0f) * 0.5f, hot },
+                                                            { 1.0f, lamp.withMultipliedBrightness (0.9f) } }));
     }
     else
     {
-        c.fill (ring (centre, ro, ri), lamp.darker (2.6f));
-        c.stroke (circle (centre, (ro + ri) * 0.5f), (ro - ri) * 0.3f, lamp.darker (1.6f).withAlpha (0.6f));
+        c.fill (ring (centre, ro, ri), lamp.withMultipliedBrightness (0.22f));
+        c.stroke (circle (centre, (ro + ri) * 0.5f), (ro - ri) * 0.3f, lamp.withMultipliedBrightness (0.38f).withAlpha (0.6f));
     }
     c.fill (circle (centre, ri), ColourGradient (Colour (0xff3c3e42), centre.translated (0.0f, -ri),
                                                  Colour (0xff141517), centre.translated (0.0f, ri), false));
     c.stroke (circle (centre, ri * 0.97f), r * 0.025f, Colour (0x40ffffff));
 
     // Power symbol: an open ring and a bar.
-    const Colour sym = lit ? lamp.brighter (0.9f) : Colour (0xff8d9095);
+    if (powerSymbol)
+    {
+    const Colour sym = lit ? hot : Colour (0xff8d9095);
     Path arc;
     arc.addCentredArc (centre.x, centre.y, ri * 0.45f, ri * 0.45f, 0.0f, 0.7f, twoPi - 0.7f, true);
     Path s;
@@ -401,6 +382,11 @@ void drawLampButton (Canvas& c, P centre, float r, Colour lamp, bool lit)
     bar.lineTo (centre.x, centre.y - ri * 0.12f);
     juce::PathStrokeType (ri * 0.12f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (s, bar);
     c.fill (s, sym);
+    }
+    else
+    {
+        c.fill (circle (centre, ri * 0.22f), lit ? hot : Colour (0xff5d6065));
+    }
 
     if (lit)
     {
@@ -408,6 +394,51 @@ void drawLampButton (Canvas& c, P centre, float r, Colour lamp, bool lit)
         c.fill (circle (centre, gr), radial (centre, gr, { { 0.0f, lamp.withAlpha (0.0f) }, { ri / gr, lamp.withAlpha (0.15f) },
                                                          { ro / gr, lamp.withAlpha (0.45f) }, { r / gr, lamp.withAlpha (0.18f) },
                                                          { 0.85f, lamp.withAlpha (0.04f) }, { 1.0f, lamp.withAlpha (0.0f) } }));
+    }
+}
+
+//==============================================================================
+void drawRocker (Canvas& c, R b, Colour lamp, bool on)
+{
+    const auto bezel = roundRect (b, b.getWidth() * 0.12f);
+    c.shadow (bezel, black (0.75f), b.getWidth() * 0.12f, { 0.0f, b.getWidth() * 0.06f });
+    c.fill (bezel, linear (b.getTopLeft(), b.getBottomLeft(), { { 0.0f, Colour (0xff4a4d52) }, { 0.5f, Colour (0xff1c1d20) }, { 1.0f, Colour (0xff2c2e31) } }));
+    c.stroke (bezel, 0.8f, black (0.9f));
+    c.innerEdge (bezel, 0.0f, 1.5f, white (0.25f), 2);
+
+    const auto well = b.reduced (b.getWidth() * 0.14f);
+    c.fill (roundRect (well, well.getWidth() * 0.08f), Colour (0xff050505));
+    const auto face = well.reduced (well.getWidth() * 0.06f);
+    const float mid = face.getCentreY();
+    const auto top = face.withBottom (mid), bottom = face.withTop (mid);
+
+    // The translucent rocker: lamp-coloured, dark unless lit. The pressed half is shaded.
+    auto half = [&] (R part, bool pressed, bool upper)
+    {
+        const Colour body = on ? lamp : lamp.darker (2.4f);
+        auto p = roundRect (part, part.getWidth() * 0.08f);
+        const Colour lightSide = pressed ? body.darker (on ? 0.15f : 0.4f) : body.brighter (on ? 0.55f : 0.25f);
+        const Colour darkSide = pressed ? body.brighter (on ? 0.25f : 0.05f) : body.darker (0.5f);
+        c.fill (p, upper ? linear (part.getTopLeft(), part.getBottomLeft(), { { 0.0f, lightSide }, { 1.0f, darkSide } })
+                         : linear (part.getBottomLeft(), part.getTopLeft(), { { 0.0f, lightSide }, { 1.0f, darkSide } }));
+        if (on)
+            c.fill (p, radial (part.getCentre(), part.getWidth() * 0.7f, { { 0.0f, white (0.35f) }, { 1.0f, white (0.0f) } }));
+        c.stroke (p, 0.6f, black (0.6f));
+    };
+    half (top, on, true);
+    half (bottom, ! on, false);
+
+    // Legends moulded into the rocker: a bar on the upper half, a ring on the lower.
+    const Colour mark = on ? white (0.9f) : white (0.35f);
+    c.fill (roundRect ({ top.getCentreX() - 1.2f, top.getCentreY() - top.getHeight() * 0.22f, 2.4f, top.getHeight() * 0.44f }, 1.2f), mark);
+    c.stroke (circle (bottom.getCentre(), bottom.getHeight() * 0.18f), 1.8f, on ? white (0.45f) : white (0.35f));
+
+    if (on)
+    {
+        const float gr = b.getHeight() * 0.62f;
+        c.fill (circle (b.getCentre(), gr),
+                radial (b.getCentre(), gr, { { 0.0f, lamp.withAlpha (0.0f) }, { 0.5f, lamp.withAlpha (0.10f) }, { 0.7f, lamp.withAlpha (0.10f) },
+                                             { 0.88f, lamp.withAlpha (0.03f) }, { 1.0f, lamp.withAlpha (0.0f) } }));
     }
 }
 
@@ -424,6 +455,51 @@ void engraved (Canvas& c, const juce::String& text, const juce::Font& font, R bo
     e.applyTransform (juce::AffineTransform::translation (0.0f, 0.7f));
     c.fill (e, edge);
     c.fill (p, ink);
+}
+
+void drawJack (Canvas& c, P centre, float r)
+{
+    drawHexNut (c, centre, r);
+    c.fill (circle (centre, r * 0.66f), linear (centre.translated (0.0f, -r), centre.translated (0.0f, r),
+                                                { { 0.0f, Colour (0xffe9eaec) }, { 0.5f, Colour (0xff7b7e83) }, { 1.0f, Colour (0xffc9cbce) } }));
+    c.fill (circle (centre, r * 0.42f), Colour (0xff050505));
+    c.fill (ring (centre, r * 0.42f, r * 0.30f), black (0.6f));
+}
+
+juce::Image renderMiniature (int width, int height, R source, const std::function<void (Canvas&)>& scene, int factor)
+{
+    juce::Image big (juce::Image::ARGB, width * factor, height * factor, true);
+    {
+        const float s = juce::jmin ((float) big.getWidth() / source.getWidth(), (float) big.getHeight() / source.getHeight());
+        const float ox = ((float) big.getWidth() - source.getWidth() * s) * 0.5f;
+        const float oy = ((float) big.getHeight() - source.getHeight() * s) * 0.5f;
+        Canvas c (big, juce::AffineTransform::translation (-source.getX(), -source.getY()).scaled (s).translated (ox, oy));
+        scene (c);
+    }
+
+    // Box filter on premultiplied values, so transparent edges do not darken.
+    juce::Image out (juce::Image::ARGB, width, height, true);
+    juce::Image::BitmapData src (big, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (out, juce::Image::BitmapData::writeOnly);
+    const int n = factor * factor;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            int sum[4] = { 0, 0, 0, 0 };
+            for (int j = 0; j < factor; ++j)
+                for (int i = 0; i < factor; ++i)
+                {
+                    const auto* px = reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (x * factor + i, y * factor + j));
+                    sum[0] += px->getAlpha();
+                    sum[1] += px->getRed();
+                    sum[2] += px->getGreen();
+                    sum[3] += px->getBlue();
+                }
+            auto* d = reinterpret_cast<juce::PixelARGB*> (dst.getPixelPointer (x, y));
+            d->setARGB ((juce::uint8) ((sum[0] + n / 2) / n), (juce::uint8) ((sum[1] + n / 2) / n),
+                        (juce::uint8) ((sum[2] + n / 2) / n), (juce::uint8) ((sum[3] + n / 2) / n));
+        }
+    return out;
 }
 
 //==============================================================================

@@ -81,8 +81,11 @@ void drawFootswitch (Canvas& c, P centre, float radius, bool pressed);
 // A bat-handle mini toggle seen from the front. `position` is -1 (down or left), +1 (up or right).
 void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int position);
 
-// A round illuminated push button with a lamp ring (rack power switches).
-void drawLampButton (Canvas& c, P centre, float radius, Colour lamp, bool lit);
+// A round illuminated push button with a lamp ring (rack power and sync switches).
+void drawLampButton (Canvas& c, P centre, float radius, Colour lamp, bool lit, bool powerSymbol = true);
+
+// An illuminated rocker switch in a bezel; on rocks the upper half in and lights it.
+void drawRocker (Canvas& c, R bounds, Colour lamp, bool on);
 
 //==============================================================================
 // Labels.
@@ -92,7 +95,14 @@ void label (Canvas& c, const juce::String& text, const juce::Font& font, R box, 
 void engraved (Canvas& c, const juce::String& text, const juce::Font& font, R box, Colour ink,
                Colour edge, float tracking = 0.08f, juce::Justification just = juce::Justification::centred);
 
+// A jack socket: nut, sleeve and the dark hole.
+void drawJack (Canvas& c, P centre, float radius);
+
 //==============================================================================
+// Renders `scene` (page coordinates) so that `source` fills the image, centred and uniformly
+// scaled, supersampled `factor` times and box-filtered down: for miniatures of a page.
+juce::Image renderMiniature (int width, int height, R source, const std::function<void (Canvas&)>& scene, int factor = 4);
+
 // Renders an overlay: the same scene drawn lit and unlit through the overlay's transform; the
 // image keeps the lit pixels where the two differ and is transparent everywhere else.
 void renderOverlay (juce::Image& image, R pageRect, const std::function<void (Canvas&, bool lit)>& scene);
