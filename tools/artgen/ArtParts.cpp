@@ -338,7 +338,7 @@ void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int positio
     bat.lineTo (centre - side * w0);
     bat.closeSubPath();
     bat.addEllipse (tip.x - w1 * 1.25f, tip.y - w1 * 1.25f, w1 * 2.5f, w1 * 2.5f);
-    c.shadow (bat, Colour (0xb0000000), size * 0.06f, P (size * 0.03f, size * 0.08f));
+    c.shadow (bat, Colour (0xb0000000), size * 0.06f, P (0.0f, size * 0.08f));
     c.fill (bat, ColourGradient (Colour (0xfff2f3f5), centre + side * w1 - dir * (size * 0.05f),
                                  Colour (0xff4a4d52), centre - side * w1 * 1.2f, false));
     c.fill (circle (tip - side * (w1 * 0.35f) - dir * (w1 * 0.3f), w1 * 0.45f), Colour (0xb0ffffff));

@@ -171,7 +171,7 @@ void paintClean (Canvas& c, bool powerOn, bool withKnobs = false)
     label (c, "POWER", Fonts::bold (8.0f), { pw.getX() - 8.0f, 296.0f, pw.getWidth() + 16.0f, 11.0f }, ink, 0.14f);
     drawJewel (c, { pw.getCentreX(), pw.getY() + 28.0f }, 9.5f, Colour (0xffff3a22), powerOn, 22.0f);
     const P sw { pw.getCentreX() - 4.0f, pw.getY() + 92.0f };
-    drawMiniToggle (c, sw, 44.0f, true, powerOn ? 1 : -1);
+    drawMiniToggle (c, sw, 40.0f, true, powerOn ? 1 : -1);
     label (c, "ON", Fonts::bold (7.0f), { sw.x + 15.0f, sw.y - 26.0f, 20.0f, 9.0f }, ink, 0.1f, juce::Justification::centredLeft);
     label (c, "OFF", Fonts::bold (7.0f), { sw.x + 15.0f, sw.y + 17.0f, 20.0f, 9.0f }, ink, 0.1f, juce::Justification::centredLeft);
 

@@ -62,7 +62,7 @@ void drawTrack (Canvas& c, float x)
 void drawSwitch (Canvas& c, const L::Rect& area, const char* legend, Colour lamp, bool on)
 {
     const auto r = toR (area);
-    const R bezel = R (0.0f, 0.0f, 86.0f, 56.0f).withCentre (r.getCentre().translated (0.0f, -4.0f));
+    const R bezel = R (0.0f, 0.0f, 86.0f, 56.0f).withCentre (r.getCentre().translated (0.0f, -2.0f));
     const auto bz = roundRect (bezel, 9.0f);
     c.shadow (bz, black (0.45f), 6.0f, { 0.0f, 3.0f });
     c.fill (bz, ColourGradient (Colour (0xff3b3c3e), bezel.getTopLeft(), Colour (0xff161718), bezel.getBottomLeft(), false));
@@ -90,10 +90,11 @@ void drawSwitch (Canvas& c, const L::Rect& area, const char* legend, Colour lamp
 
     if (on)
     {
-        const float gr = 54.0f;
+        // The glow fades out inside the switch's rectangle (48 units from the centre, up and down).
+        const float gr = 45.0f;
         c.fill (circle (bezel.getCentre(), gr),
-                radial (bezel.getCentre(), gr, { { 0.0f, lamp.withAlpha (0.0f) }, { 0.52f, lamp.withAlpha (0.0f) }, { 0.62f, lamp.withAlpha (0.22f) },
-                                                 { 0.8f, lamp.withAlpha (0.06f) }, { 1.0f, lamp.withAlpha (0.0f) } }));
+                radial (bezel.getCentre(), gr, { { 0.0f, lamp.withAlpha (0.0f) }, { 0.62f, lamp.withAlpha (0.0f) }, { 0.70f, lamp.withAlpha (0.24f) },
+                                                 { 0.85f, lamp.withAlpha (0.07f) }, { 1.0f, lamp.withAlpha (0.0f) } }));
     }
 }
 

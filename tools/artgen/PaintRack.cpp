@@ -149,7 +149,7 @@ void drawEco (Canvas& c, const RackTheme& th, const RackState& s)
         const auto r = toR (*sw);
         knobCaption (c, *sw, up, t.ink, r.getY() - 12.0f);
         knobCaption (c, *sw, down, t.ink, capY);
-        drawMiniToggle (c, r.getCentre(), 40.0f, true, flag ? 1 : -1);
+        drawMiniToggle (c, r.getCentre(), 36.0f, true, flag ? 1 : -1);
     }
 
     const auto sync = toR (RL::delaySyncSwitch);
