@@ -187,8 +187,12 @@ TEST (ArtGen, WritesEveryImageAtItsSizeAndNothingElse)
 TEST (ArtGen, TwoRunsWriteIdenticalBytes)
 {
     ASSERT_TRUE (artFolder().isDirectory());
-    juce::TemporaryFile second;
-    const auto dir = second.getFile();
+    struct ScopedFolder
+    {
+        juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvvix-artgen-second", "");
+        ~ScopedFolder() { dir.deleteRecursively(); }
+    } second;
+    const auto& dir = second.dir;
     ASSERT_TRUE (runArtgen (dir));
 
     for (const auto& s : sizes)
@@ -198,7 +202,6 @@ TEST (ArtGen, TwoRunsWriteIdenticalBytes)
         ASSERT_TRUE (dir.getChildFile (s.name).loadFileAsData (b)) << s.name;
         EXPECT_TRUE (a == b) << s.name << " differs between two runs";
     }
-    dir.deleteRecursively();
 }
 
 // A lit, pressed or switched image is drawn whole over its control's rectangle. It must change

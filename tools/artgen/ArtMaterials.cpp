@@ -100,14 +100,14 @@ Material brushedMetal (Rgb base, const char* seedName, float streaks, float grai
     };
 }
 
-Material spunMetal (Rgb base, const char* seedName, float cx, float cy, float streaks)
+Material spunMetal (Rgb base, const char* seedName, float cx, float cy, float streaks, float ringsPerUnit)
 {
     const auto seed = noise::seedFrom (seedName);
     return [=] (float x, float y)
     {
         const float r = std::hypot (x - cx, y - cy);
-        const float s = noise::value (seed, r * 3.1f, 0.5f) - 0.5f;
-        const float s2 = noise::value (seed ^ 0x9u, r * 9.0f, 0.5f) - 0.5f;
+        const float s = noise::value (seed, r * ringsPerUnit, 0.5f) - 0.5f;
+        const float s2 = noise::value (seed ^ 0x9u, r * ringsPerUnit * 2.9f, 0.5f) - 0.5f;
         return base * (1.0f + streaks * (s * 1.2f + s2 * 0.6f));
     };
 }

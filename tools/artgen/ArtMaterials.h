@@ -48,8 +48,9 @@ Material flat (Rgb colour);
 Material tolex (Rgb base, const char* seedName, float pebble = 1.6f, float depth = 0.35f);
 // Brushed metal with streaks along x.
 Material brushedMetal (Rgb base, const char* seedName, float streaks = 0.10f, float grain = 0.035f);
-// Brushed metal with circular streaks around a centre (spun finish).
-Material spunMetal (Rgb base, const char* seedName, float cx, float cy, float streaks = 0.10f);
+// Spun metal: circular streaks around a centre, a function of the radius only (so it turns
+// with a knob without changing). `ringsPerUnit` sets how fine the streaks are.
+Material spunMetal (Rgb base, const char* seedName, float cx, float cy, float streaks = 0.10f, float ringsPerUnit = 3.1f);
 // Enamel or powder paint: slow mottling and fine speckle.
 Material paint (Rgb base, const char* seedName, float mottle = 0.05f, float speckle = 0.03f);
 // Hammered enamel: dimpled with soft highlights.

@@ -116,9 +116,9 @@ void drawBadge (Canvas& c, R area, const juce::String& text, Colour ink, Colour 
 void drawSkirt (Canvas& c, R knob, Rgb metal)
 {
     const auto ctr = knob.getCentre();
-    const float r = knob.getWidth() * 0.55f;
+    const float r = knob.getWidth() * 0.53f;
     c.shadow (circle (ctr, r), black (0.7f), 3.0f, { 0.0f, 2.0f });
-    c.fill (circle (ctr, r), spunMetal (metal, "amp.skirt", ctr.x, ctr.y, 0.14f));
+    c.fill (circle (ctr, r), spunMetal (metal, "amp.skirt", ctr.x, ctr.y, 0.10f, 0.35f));
     c.fill (circle (ctr, r), linear (ctr.translated (0.0f, -r), ctr.translated (0.0f, r), { { 0.0f, white (0.35f) }, { 0.5f, black (0.05f) }, { 1.0f, black (0.35f) } }));
     c.stroke (circle (ctr, r), 0.6f, black (0.8f));
 }

@@ -73,13 +73,14 @@ void cabGlyph (Canvas& c, Colour col)
     Path p;
     p.addRoundedRectangle (body, 3.0f);
     p.addPath (circle (body.getCentre(), 10.0f));
+    // Screw holes of the baffle.
+    for (auto pt : { body.getTopLeft().translated (2.6f, 2.6f), body.getTopRight().translated (-2.6f, 2.6f),
+                     body.getBottomLeft().translated (2.6f, -2.6f), body.getBottomRight().translated (-2.6f, -2.6f) })
+        p.addPath (circle (pt, 0.9f));
     p.setUsingNonZeroWinding (false);
     c.fill (p, col);
     c.fill (ring (body.getCentre(), 7.6f, 5.9f), col);
     c.fill (circle (body.getCentre(), 3.0f), col);
-    for (auto pt : { body.getTopLeft().translated (2.6f, 2.6f), body.getTopRight().translated (-2.6f, 2.6f),
-                     body.getBottomLeft().translated (2.6f, -2.6f), body.getBottomRight().translated (-2.6f, -2.6f) })
-        c.fill (circle (pt, 0.9f), Colour (0x00000000));
 }
 
 // Rack: two rack units with ears, knobs and a lamp (64 x 32 units).
@@ -98,7 +99,6 @@ void rackGlyph (Canvas& c, Colour col)
         p.addPath (circle ({ 46.0f, y + 5.5f }, 1.7f));
         p.setUsingNonZeroWinding (false);
         c.fill (p, col);
-        c.fill (rect ({ 14.5f, y + 4.8f, 4.0f, 1.4f }), col.withAlpha (0.0f));
     }
 }
 
@@ -124,14 +124,6 @@ juce::Image tunerIcon (int w, int h)
     fork.startNewSubPath (12.0f, 14.5f);
     fork.lineTo (12.0f, 21.5f);
     c.fill (strokeOf (fork, 2.6f), Colour (0xffffffff));
-    // Sound waves beside the tines.
-    for (float side : { -1.0f, 1.0f })
-    {
-        Path wave;
-        wave.addCentredArc (12.0f, 6.5f, 8.8f, 5.2f, 0.0f, side * 0.55f * juce::MathConstants<float>::halfPi + juce::MathConstants<float>::halfPi * side,
-                            side * 1.35f * juce::MathConstants<float>::halfPi + juce::MathConstants<float>::halfPi * side * 0.0f, true);
-        juce::ignoreUnused (wave);
-    }
     return img;
 }
 
@@ -193,7 +185,7 @@ juce::Image productIcon (int w, int h)
     c.shadow (circle (centre, 230.0f), black (0.9f), 40.0f, { 0.0f, 24.0f });
     c.fill (circle (centre, 230.0f), radial (centre, 230.0f, { { 0.0f, Colour (0xff3a3c40) }, { 0.85f, Colour (0xff1d1e21) }, { 1.0f, Colour (0xff0c0c0d) } }));
     c.fill (ring (centre, 226.0f, 200.0f), radial (centre, 226.0f, { { 0.0f, white (0.0f) }, { 0.885f, white (0.16f) }, { 1.0f, white (0.0f) } }));
-    c.fill (circle (centre, 170.0f), spunMetal (Rgb::hex (0xffbfc2c7), "icon.knob", centre.x, centre.y, 0.14f));
+    c.fill (circle (centre, 170.0f), spunMetal (Rgb::hex (0xffbfc2c7), "icon.knob", centre.x, centre.y, 0.14f, 0.05f));
     c.fill (circle (centre, 170.0f), linear (centre.translated (0.0f, -170.0f), centre.translated (0.0f, 170.0f),
                                             { { 0.0f, white (0.35f) }, { 0.5f, black (0.0f) }, { 1.0f, black (0.35f) } }));
     const float a = knobAngle (0.72f);

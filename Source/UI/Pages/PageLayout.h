@@ -64,6 +64,8 @@ namespace editor
     inline constexpr Rect cabsTab { 512, 40, 48, 32 };
     inline constexpr Rect sfxTab { 592, 40, 64, 32 };
     inline constexpr int tunerIconSize = 24;
+    inline constexpr int selectedTabDotSize = 8;   // centred over the tab, its top 16 above the tab
+    inline constexpr int selectedTabDotRise = 16;
     inline constexpr Rect infoCard { 660, 77, 240, 312 };
     inline constexpr Rect tunerOverlay { 192, 160, 608, 400 };
 } // namespace editor
@@ -119,6 +121,12 @@ namespace rack
     inline constexpr Rect chorusMixKnob { 616, 416, 64, 64 };
     inline constexpr Rect chorusPrePostButton { 704, 416, 64, 64 };
     inline constexpr Rect chorusPowerSwitch { 792, 416, 64, 64 };
+
+    // The chorus knobs' value bubbles reach 7 left, 9 up, 9 right and 7 down beyond the knob.
+    inline constexpr Rect chorusBubbleFor (const Rect& knob) noexcept
+    {
+        return { knob.x - 7, knob.y - 9, knob.w + 16, knob.h + 16 };
+    }
 } // namespace rack
 
 //==============================================================================
@@ -199,6 +207,13 @@ namespace amp
     inline constexpr Rect crunchPowerSwitch { 752, 304, 112, 72 };
     inline constexpr Rect advancedButton { 48, 516, 40, 40 };
     inline constexpr Rect channelButton { 864, 516, 80, 40 };
+    // The advanced card: at x 96 on the advanced button's row, 40 high; its toggles are 24
+    // high, as wide as their text plus 8 on each side, 8 apart, 16 in from the card's ends.
     inline constexpr int advancedCardX = 96;
+    inline constexpr int advancedCardHeight = 40;
+    inline constexpr int advancedCardMargin = 16;
+    inline constexpr int advancedToggleGap = 8;
+    inline constexpr int advancedTogglePad = 8;
+    inline constexpr int advancedToggleHeight = 24;
 } // namespace amp
 } // namespace orvLAB::ui::layout
