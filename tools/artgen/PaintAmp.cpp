@@ -129,6 +129,16 @@ void paintClean (Canvas& c, bool powerOn, bool withKnobs = false)
     drawFloor (c, cleanCabinet);
     drawCabinet (c, cleanCabinet, tolex (Rgb::hex (0xff1c1c1e), "amp.clean.tolex", 1.5f, 0.45f), Colour (0xffb8bcc2));
     drawGrille (c, cleanGrille, grilleCloth (Rgb::hex (0xffb7b9bb), Rgb::hex (0xff7b8d9c), "amp.clean.grille", 1.6f), Colour (0xffd8d8d4));
+    {
+        // The two speakers show faintly through the cloth.
+        Canvas::ScopedClip clip (c, roundRect (cleanGrille, 10.0f));
+        for (float x : { cleanGrille.getX() + cleanGrille.getWidth() * 0.28f, cleanGrille.getX() + cleanGrille.getWidth() * 0.72f })
+        {
+            const P ctr { x, cleanGrille.getCentreY() + 6.0f };
+            c.fill (circle (ctr, 100.0f), radial (ctr, 100.0f, { { 0.0f, black (0.06f) }, { 0.22f, black (0.02f) }, { 0.72f, black (0.07f) },
+                                                                 { 0.86f, black (0.11f) }, { 0.94f, black (0.03f) }, { 1.0f, black (0.0f) } }));
+        }
+    }
     drawBadge (c, R (0.0f, 0.0f, 184.0f, 50.0f).withCentre ({ cleanGrille.getCentreX(), cleanGrille.getY() + 46.0f }), "orvVIX",
                Colour (0xffd9dde2), Colour (0xff151618));
 
