@@ -6,18 +6,32 @@
 
 namespace artgen
 {
+namespace
+{
+    std::unique_ptr<Fonts>& fontHolder()
+    {
+        static std::unique_ptr<Fonts> holder;
+        return holder;
+    }
+} // namespace
+
 const Fonts& Fonts::get()
 {
-    static const Fonts fonts = []
+    auto& holder = fontHolder();
+    if (holder == nullptr)
     {
-        Fonts f;
-        f.jostBlack = juce::Typeface::createSystemTypefaceFor (ArtFonts::JostBlack_ttf, (size_t) ArtFonts::JostBlack_ttfSize);
-        f.montserratBold = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratBold_ttf, (size_t) ArtFonts::MontserratBold_ttfSize);
-        f.montserratMedium = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratMedium_ttf, (size_t) ArtFonts::MontserratMedium_ttfSize);
-        f.montserratLight = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratLight_ttf, (size_t) ArtFonts::MontserratLight_ttfSize);
-        return f;
-    }();
-    return fonts;
+        holder = std::make_unique<Fonts>();
+        holder->jostBlack = juce::Typeface::createSystemTypefaceFor (ArtFonts::JostBlack_ttf, (size_t) ArtFonts::JostBlack_ttfSize);
+        holder->montserratBold = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratBold_ttf, (size_t) ArtFonts::MontserratBold_ttfSize);
+        holder->montserratMedium = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratMedium_ttf, (size_t) ArtFonts::MontserratMedium_ttfSize);
+        holder->montserratLight = juce::Typeface::createSystemTypefaceFor (ArtFonts::MontserratLight_ttf, (size_t) ArtFonts::MontserratLight_ttfSize);
+    }
+    return *holder;
+}
+
+void Fonts::release()
+{
+    fontHolder().reset();
 }
 
 Canvas::Canvas (juce::Image& target, juce::AffineTransform pageToPixel)

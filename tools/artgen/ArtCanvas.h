@@ -29,6 +29,7 @@ struct Fonts
 {
     juce::Typeface::Ptr jostBlack, montserratBold, montserratMedium, montserratLight;
     static const Fonts& get();
+    static void release(); // frees the faces; call before JUCE's own shutdown
 
     static juce::Font jost (float h) { return juce::Font (get().jostBlack).withHeight (h); }
     static juce::Font bold (float h) { return juce::Font (get().montserratBold).withHeight (h); }

@@ -4,6 +4,7 @@
 // finished image is a pure function of its pixels, so a few worker threads write the PNG
 // files while the next image is painted. Needs no display: JUCE's software renderer draws
 // into memory.
+#include "ArtCanvas.h"
 #include "ArtManifest.h"
 #include "ArtPainters.h"
 
@@ -159,5 +160,9 @@ int main (int argc, char** argv)
     }
 
     failures += writers.finish();
+
+    // JUCE's font singletons outlive main() unless they are deleted here.
+    artgen::Fonts::release();
+    juce::DeletedAtShutdown::deleteAll();
     return failures == 0 ? 0 : 1;
 }
