@@ -320,10 +320,10 @@ void drawFootswitch (Canvas& c, P centre, float r, bool pressed)
 }
 
 //==============================================================================
-void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int position)
+void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int position, float nutScale)
 {
-    drawHexNut (c, centre, size * 0.30f);
-    c.fill (circle (centre, size * 0.19f), chrome (centre, size * 0.19f, 0.85f));
+    drawHexNut (c, centre, size * 0.30f * nutScale);
+    c.fill (circle (centre, size * 0.19f * nutScale), chrome (centre, size * 0.19f * nutScale, 0.85f));
     c.fill (circle (centre, size * 0.11f), Colour (0xff111111));
 
     // The bat handle, foreshortened: it leans towards the chosen side.

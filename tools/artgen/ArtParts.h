@@ -79,7 +79,8 @@ void drawJewel (Canvas& c, P centre, float radius, Colour glass, bool lit, float
 void drawFootswitch (Canvas& c, P centre, float radius, bool pressed);
 
 // A bat-handle mini toggle seen from the front. `position` is -1 (down or left), +1 (up or right).
-void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int position);
+// `nutScale` enlarges the mounting nut without lengthening the handle.
+void drawMiniToggle (Canvas& c, P centre, float size, bool vertical, int position, float nutScale = 1.0f);
 
 // A round illuminated push button with a lamp ring (rack power and sync switches).
 void drawLampButton (Canvas& c, P centre, float radius, Colour lamp, bool lit, bool powerSymbol = true);

@@ -143,7 +143,7 @@ void drawMorso (Canvas& c, const PedalsState& s)
     const auto sw = toR (PL::morsoTypeSwitch);
     label (c, "UREI", Fonts::bold (10.0f), { sw.getX() - 44.0f, sw.getCentreY() - 7.0f, 40.0f, 14.0f }, ink, 0.12f, juce::Justification::centredRight);
     label (c, "ORV", Fonts::bold (10.0f), { sw.getRight() + 4.0f, sw.getCentreY() - 7.0f, 40.0f, 14.0f }, ink, 0.12f, juce::Justification::centredLeft);
-    drawMiniToggle (c, sw.getCentre(), 30.0f, false, s.morsoOrv ? 1 : -1);
+    drawMiniToggle (c, sw.getCentre(), 30.0f, false, s.morsoOrv ? 1 : -1, 1.3f);
 
     drawJewel (c, toR (PL::morsoLed).getCentre(), 10.0f, Colour (0xffffa21a), s.morsoLed, 26.0f);
     drawFootswitch (c, toR (PL::morsoOnSwitch).getCentre(), 21.0f, s.morsoDown);
@@ -211,8 +211,8 @@ void addPedalsArt (Registry& r)
     KnobLook snap;
     snap.capRadius = 0.78f;
     snap.body = Rgb::hex (0xff1b1c1e);
-    snap.topRadius = 0.62f;
-    snap.top = Rgb::hex (0xffc9ccd1);
+    snap.topRadius = 0.56f;
+    snap.top = Rgb::hex (0xffb9bcc1);
     snap.pointerColour = Colour (0xff151515);
     snap.pointerOnTop = true;
     snap.pointerInner = 0.12f;

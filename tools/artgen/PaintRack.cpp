@@ -277,10 +277,10 @@ void addRackArt (Registry& r)
 
     KnobLook dly; // machined aluminium with a black line
     dly.capRadius = 0.80f;
-    dly.body = Rgb::hex (0xff9a9da2);
-    dly.bodyEdge = Rgb::hex (0xff3b3d41);
-    dly.topRadius = 0.84f;
-    dly.top = Rgb::hex (0xffc3c6cb);
+    dly.body = Rgb::hex (0xff6e7176);
+    dly.bodyEdge = Rgb::hex (0xff26282b);
+    dly.topRadius = 0.78f;
+    dly.top = Rgb::hex (0xffb4b7bc);
     dly.topRings = 0.18f;
     dly.pointerColour = Colour (0xff16171a);
     dly.pointerOnTop = true;
