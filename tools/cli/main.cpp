@@ -1,6 +1,7 @@
 // orvvix-cli: drives a real OrvVixAmpAudioProcessor the way a host does, for tests and
 // benchmarks. Output formats are relied on by outside checks: keep them stable.
 #include "CliCommon.h"
+#include "CmdBench.h"
 
 #include <clocale>
 #include <iostream>
@@ -11,7 +12,8 @@ void printUsage()
 {
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
-                 "  params      print the parameter table\n";
+                 "  params      print the parameter table\n"
+                 "  bench       time a processing target on the built-in test phrase\n";
 }
 } // namespace
 
@@ -33,6 +35,9 @@ int main (int argc, char** argv)
     {
         if (command == "params")
             return cli::runParams (args);
+        if (command == "bench")
+            return cli::runBench (args, juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                            .getFullPathName().toRawUTF8());
         if (command == "--help" || command == "help")
         {
             printUsage();
