@@ -60,6 +60,10 @@ using TargetFactory = std::unique_ptr<Target> (*) (const Setup&);
 // Factories of the implemented targets (one file each may add its own).
 std::unique_ptr<Target> makeProcessorTarget (const Setup&);
 std::unique_ptr<Target> makeChainTarget (const Setup&);
+std::unique_ptr<Target> makeRackTarget (const Setup&);
+std::unique_ptr<Target> makeDelayTarget (const Setup&);
+std::unique_ptr<Target> makeReverbTarget (const Setup&);
+std::unique_ptr<Target> makeChorusTarget (const Setup&);
 } // namespace cli::bench
 
 namespace cli
