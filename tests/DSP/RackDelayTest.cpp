@@ -266,3 +266,18 @@ TEST (RackDelay, ChangingTheDivisionWhileFreeOnlyMovesTheTime)
     EXPECT_TRUE (rig.rack.getDelay().isJumpPending());
     EXPECT_FLOAT_EQ (rig.rack.getDelay().getTimeTargetMs(), 125.0f);
 }
+
+TEST (RackDelay, SyncFollowsTheTempoHandedInNotTheSnapshotField)
+{
+    // A rack refresh may leave the raw host tempo in the snapshot; the synced time follows
+    // the smoothed tempo the processor hands in.
+    Rig rig (fs, 64);
+    setEchoOnly (rig);
+    rig.snap.delayRackSync = true;
+    rig.snap.delayRackDivision = 5;
+    rig.snap.tempoBpm = 60.0f;
+    rig.tempo = 120.0f;
+    rig.update();
+    EXPECT_FLOAT_EQ (rig.rack.getDelay().getTimeTargetMs(), 500.0f);
+    EXPECT_EQ (rig.rack.getTempo(), 120.0);
+}
