@@ -193,6 +193,13 @@ void FdnDelayLine::clear() noexcept
     writeIndex = 0;
 }
 
+void FdnDelayLine::clearForReadsUpTo (int maxDelay) noexcept
+{
+    const int keep = std::max (0, length - std::max (maxDelay, 0));
+    std::fill (buffer.begin() + keep, buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
 namespace
 {
 const float diffuser4Ms[2][4] = { { 13.1f, 23.7f, 37.3f, 53.9f }, { 15.7f, 27.1f, 41.9f, 61.3f } };
@@ -439,10 +446,15 @@ void FdnReverbCore::reset() noexcept
     inputLowpassState = loopDampingState = loopCrossoverState = tailLowpassState = sideLowpassState = 0.0f;
     outputLowpassState.fill (0.0f);
     presenceLowpassState.fill (0.0f);
-    for (auto* line : { &earlyLine, &inputAllpass1, &inputAllpass2, &inputAllpass3, &earlyAllpass, &loopLine, &tailLine,
-                        &loopAllpass1, &loopAllpass2, &loopAllpass3, &sideAllpass1, &sideAllpass2, &sideAllpass3,
-                        &tailAllpass1, &tailAllpass2 })
+    for (auto* line : { &earlyLine, &inputAllpass1, &inputAllpass2, &inputAllpass3, &earlyAllpass, &loopAllpass1,
+                        &loopAllpass2, &loopAllpass3, &sideAllpass1, &sideAllpass2, &sideAllpass3, &tailAllpass1,
+                        &tailAllpass2 })
         line->clear();
+    // The loop line is read at most 500 ms back (loop delay; output and echo taps are
+    // shorter) and the tail line at most 480 ms: only that much of each needs zeroing.
+    const int margin = 8;
+    loopLine.clearForReadsUpTo ((int) std::ceil (0.5 * sampleRate) + margin);
+    tailLine.clearForReadsUpTo ((int) std::ceil (0.48 * sampleRate) + margin);
 
     phase1 = 0.0f;
     phase2 = 0.23f;

@@ -70,6 +70,11 @@ struct FdnDelayLine
 
     void allocate (int n); // frees the old buffer; n zeroed samples; write index 0
     void clear() noexcept;
+    // Same effect as clear() for a line that is never read further back than maxDelay
+    // samples: after the write index returns to 0, reads that wrap land in the last
+    // maxDelay samples, which are zeroed; everything older is overwritten before any read
+    // reaches it. Keeps a reset of the long lines cheap on the audio thread.
+    void clearForReadsUpTo (int maxDelay) noexcept;
 };
 
 // Four allpass stages in series whose outputs are summed with weights.

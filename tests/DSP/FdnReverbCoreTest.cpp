@@ -151,6 +151,47 @@ TEST (FdnReverbCore, SilenceInGivesExactSilenceOut)
     }
 }
 
+TEST (FdnReverbCore, ResetSoundsLikeAFreshCore)
+{
+    // After long loud use (every line has wrapped) a reset core answers an impulse exactly
+    // as a newly prepared one does: nothing of the old sound is left to read.
+    FdnReverbParams p;
+    p.decay = 1.0f;
+    p.loopDelayMs = 500.0f;
+    p.tailDelayMs = 480.0f;
+    p.outputTap4Ms = 350.0f;
+    FdnReverbCore used, fresh;
+    for (auto* core : { &used, &fresh })
+    {
+        core->prepare (8000.0); // short lines: 13 s of use wraps them
+        core->setParameters (p);
+    }
+    std::vector<float> l (4000), r (4000);
+    juce::Random rng (1);
+    for (int b = 0; b < 26; ++b)
+    {
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = rng.nextFloat() - 0.5f, r[i] = rng.nextFloat() - 0.5f;
+        used.processStereo (l.data(), r.data(), (int) l.size());
+    }
+    std::fill (l.begin(), l.end(), 0.0f); // let the fresh core's ramps settle the same way
+    for (int b = 0; b < 26; ++b)
+    {
+        std::fill (r.begin(), r.end(), 0.0f);
+        fresh.processStereo (l.data(), r.data(), (int) l.size());
+    }
+    used.reset();
+    fresh.reset();
+
+    std::vector<float> ul (8000, 0.0f), ur (8000, 0.0f);
+    ul[10] = ur[10] = 1.0f;
+    auto fl = ul, fr = ur;
+    used.processStereo (ul.data(), ur.data(), 8000);
+    fresh.processStereo (fl.data(), fr.data(), 8000);
+    EXPECT_EQ (ul, fl);
+    EXPECT_EQ (ur, fr);
+}
+
 TEST (FdnReverbCore, ANaNInputLeavesTheCoreHealthy)
 {
     FdnReverbCore core;
