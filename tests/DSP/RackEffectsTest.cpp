@@ -117,3 +117,45 @@ TEST (RackEffects, BusyRackIsAllocationAndLockFree)
     }
     EXPECT_EQ (guard.counts().total(), 0u);
 }
+
+TEST (RackEffects, TransportStartReArmsWithoutClearingMemory)
+{
+    // Delay: 20 ms of dry output after the start, yet an echo of what came before still
+    // arrives. Reverb: 10 ms dry, and its tail from before the start carries on.
+    struct Case
+    {
+        bool delay;
+        double dryHoldSeconds;
+    };
+    for (const auto& c : { Case { true, 0.02 }, Case { false, 0.01 } })
+    {
+        Rig rig (48000.0, 64);
+        auto& s = rig.snap;
+        s.delayRackOn = c.delay;
+        s.reverbRackOn = ! c.delay;
+        s.delayRackMix = s.reverbRackMix = 1.0f;
+        s.delayRackFeedback = 0.0f;
+        s.delayRackTime = 300.0f;
+        s.reverbRackPredelay = 0.0f;
+        const int burstAt = rig.samples (0.45), startAt = rig.samples (0.6), total = rig.samples (1.2);
+        std::vector<float> l ((size_t) total, 0.0f), r;
+        juce::Random rng (2);
+        for (int i = burstAt; i < burstAt + rig.samples (0.05); ++i)
+            l[(size_t) i] = 0.5f * (rng.nextFloat() - 0.5f);
+        // After the start the delay gets new input (its hold passes it dry); the reverb gets
+        // none, so that its held output is silence and what follows is the old tail.
+        if (c.delay)
+            for (int i = startAt; i < startAt + rig.samples (0.05); ++i)
+                l[(size_t) i] = 0.1f * (rng.nextFloat() - 0.5f);
+        r = l;
+        const auto l0 = l;
+        rig.run (l, r, [&] (int start) { s.hostStarted = start == startAt; });
+
+        const int hold = rig.samples (c.dryHoldSeconds);
+        for (int i = startAt; i < startAt + hold; ++i)
+            ASSERT_EQ (l[(size_t) i], l0[(size_t) i]) << (c.delay ? "delay " : "reverb ") << i - startAt;
+        // The echoes fade back in from their first audible sample after the start.
+        const int echoFrom = c.delay ? burstAt + rig.samples (0.33) : startAt + rig.samples (0.1);
+        EXPECT_GT (racktest::rms (l, echoFrom, echoFrom + rig.samples (0.05)), 1.0e-3) << (c.delay ? "delay" : "reverb");
+    }
+}
