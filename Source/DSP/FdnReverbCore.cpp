@@ -259,7 +259,7 @@ float FdnDiffuser4::process (float x) noexcept
             continue;
         const int len = (int) buf.size();
         const int w = writeIndices[s];
-        const int r = (w + 1) % len;
+        const int r = w + 1 < len ? w + 1 : 0;
         const float g = coefficients[s];
         const float y = buf[(size_t) r] - g * in;
         buf[(size_t) w] = stageFilterStore (g * y + in);
@@ -303,7 +303,7 @@ float FdnDiffuser3::process (float x) noexcept
             continue;
         const int len = (int) buf.size();
         const int w = writeIndices[s];
-        const int r = (w + 1) % len;
+        const int r = w + 1 < len ? w + 1 : 0;
         const float g = coefficients[s];
         const float y = buf[(size_t) r] - g * in;
         buf[(size_t) w] = stageFilterStore (g * y + in);
