@@ -47,7 +47,7 @@ void RackDelay::setToneCutoff (int channel, float cutoff) noexcept
     if (toneCutoff[(size_t) channel] != cutoff)
     {
         toneCutoff[(size_t) channel] = cutoff;
-        toneFilter[(size_t) channel].setCutoffFrequency (cutoff);
+        toneFilter[(size_t) channel].setCutoffFrequency (rack::belowNyquist (cutoff, sampleRate));
     }
 }
 
@@ -75,7 +75,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
         toneFilter[c].reset();
         toneFilter[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         toneFilter[c].setResonance (0.707f);
-        toneFilter[c].setCutoffFrequency (toneCutoffHz);
+        toneFilter[c].setCutoffFrequency (rack::belowNyquist (toneCutoffHz, fs));
         toneCutoff[c] = toneCutoffHz;
     }
 

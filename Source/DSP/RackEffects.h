@@ -73,4 +73,7 @@ inline float lerp (float first, float last, float t) noexcept { return first + (
 // A ramp at rest at value: current = target, no steps left.
 inline void setRampAt (juce::SmoothedValue<float>& ramp, float value) noexcept { ramp.setCurrentAndTargetValue (value); }
 inline float clampf (float x, float lo, float hi) noexcept { return x < lo ? lo : (hi < x ? hi : x); }
+// Filter corners stay below Nyquist at low sample rates (a state-variable filter tuned
+// above it is unstable, a biquad lands on the mirrored frequency).
+inline float belowNyquist (float hz, double sampleRate) noexcept { return std::fmin (hz, 0.45f * (float) sampleRate); }
 } // namespace rack

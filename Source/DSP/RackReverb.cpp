@@ -241,12 +241,12 @@ void RackReverb::prepare (const juce::dsp::ProcessSpec& spec)
         highPass[c].reset();
         highPass[c].setType (juce::dsp::StateVariableTPTFilterType::highpass);
         highPass[c].setResonance (0.707f);
-        highPass[c].setCutoffFrequency (100.0f);
+        highPass[c].setCutoffFrequency (rack::belowNyquist (100.0f, fs));
         lowPass[c].prepare (mono);
         lowPass[c].reset();
         lowPass[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         lowPass[c].setResonance (0.707f);
-        lowPass[c].setCutoffFrequency (8000.0f);
+        lowPass[c].setCutoffFrequency (rack::belowNyquist (8000.0f, fs));
     }
 
     if (available)
@@ -320,8 +320,8 @@ void RackReverb::tuneFilters (float d, float hpHz, float lpHz) noexcept
     {
         for (size_t c = 0; c < 2; ++c)
         {
-            highPass[c].setCutoffFrequency (hp);
-            lowPass[c].setCutoffFrequency (lp);
+            highPass[c].setCutoffFrequency (rack::belowNyquist (hp, sampleRate));
+            lowPass[c].setCutoffFrequency (rack::belowNyquist (lp, sampleRate));
         }
         cachedHighPassHz = hp;
         cachedLowPassHz = lp;

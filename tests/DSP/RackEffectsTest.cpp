@@ -159,3 +159,32 @@ TEST (RackEffects, TransportStartReArmsWithoutClearingMemory)
         EXPECT_GT (racktest::rms (l, echoFrom, echoFrom + rig.samples (0.05)), 1.0e-3) << (c.delay ? "delay" : "reverb");
     }
 }
+
+TEST (RackEffects, FiltersStayStableAtLowSampleRates)
+{
+    // Reverb corners at their 20 kHz maximum, the delay's 7 kHz tone and the chorus's
+    // 14 kHz shelf all lie above Nyquist here; the units must stay bounded.
+    for (double rate : { 22050.0, 32000.0 })
+        for (float hpf : { 20.0f, 20000.0f })
+        {
+            Rig rig (rate, 128);
+            auto& s = rig.snap;
+            s.delayRackOn = s.reverbRackOn = s.chorusRackOn = true;
+            s.reverbRackLpf = 20000.0f;
+            s.reverbRackHpf = hpf;
+            s.reverbRackMix = 1.0f;
+            s.reverbRackDecay = 1.0f;
+            std::vector<float> l ((size_t) rig.samples (3.0)), r (l.size());
+            juce::Random rng (4);
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = r[i] = 0.5f * (rng.nextFloat() - 0.5f);
+            rig.run (l, r);
+            float peak = 0.0f;
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << rate << " Hz, sample " << i;
+                peak = std::max ({ peak, std::abs (l[i]), std::abs (r[i]) });
+            }
+            EXPECT_LT (peak, 4.0f) << rate << " Hz, hpf " << hpf;
+        }
+}
