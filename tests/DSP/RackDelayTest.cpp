@@ -34,10 +34,10 @@ double energyCentroid (const std::vector<float>& v, int from, int to)
 }
 
 // How far the echoes' tone filter (7 kHz low-pass, Q 0.707) moves the pulse.
-double toneFilterDelay()
+double toneFilterDelay (double rate)
 {
     juce::dsp::StateVariableTPTFilter<float> f;
-    f.prepare ({ fs, 64, 1 });
+    f.prepare ({ rate, 64, 1 });
     f.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
     f.setResonance (0.707f);
     f.setCutoffFrequency (7000.0f);
@@ -60,11 +60,11 @@ double measuredEchoSamples (Rig& rig, double expectedMs)
     addPulse (left, secondAt);
     right = left;
     rig.run (left, right);
-    const int expected = secondAt + (int) std::lround (expectedMs * fs / 1000.0);
+    const int expected = secondAt + (int) std::lround (expectedMs * rig.rate() / 1000.0);
     std::vector<float> lone (64, 0.0f);
     addPulse (lone, 0);
     const double pulseCentre = energyCentroid (lone, 0, 64);
-    return energyCentroid (left, expected - 200, expected + 200) - secondAt - pulseCentre - toneFilterDelay();
+    return energyCentroid (left, expected - 200, expected + 200) - secondAt - pulseCentre - toneFilterDelay (rig.rate());
 }
 
 void setEchoOnly (Rig& rig)
@@ -88,13 +88,14 @@ TEST (RackDelay, FreeEchoLandsOnTheSetTime)
     };
     const Case cases[] = { { 20.0f, 20.0 }, { 250.0f, 250.0 }, { 333.3f, 333.3 }, { 1000.0f, 1000.0 }, { 2000.0f, 2000.0 },
                            { 2500.0f, 2000.0 }, { 5.0f, 20.0 } };
-    for (const auto& c : cases)
-    {
-        Rig rig (fs);
-        setEchoOnly (rig);
-        rig.snap.delayRackTime = c.timeMs;
-        EXPECT_NEAR (measuredEchoSamples (rig, c.expectedMs), c.expectedMs * fs / 1000.0, 1.0) << c.timeMs << " ms";
-    }
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            Rig rig (rate);
+            setEchoOnly (rig);
+            rig.snap.delayRackTime = c.timeMs;
+            EXPECT_NEAR (measuredEchoSamples (rig, c.expectedMs), c.expectedMs * rate / 1000.0, 1.0) << c.timeMs << " ms at " << rate;
+        }
 }
 
 TEST (RackDelay, SyncedEchoFollowsEveryDivision)
