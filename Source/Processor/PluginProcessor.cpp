@@ -1,9 +1,11 @@
 #include "Processor/PluginProcessor.h"
 
 #include "DSP/BuiltInCabIrs.h"
+#include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
 
 #include <cmath>
+#include <limits>
 
 OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -192,8 +194,56 @@ void OrvVixAmpAudioProcessor::releaseResources()
 
 double OrvVixAmpAudioProcessor::getTailLengthSeconds() const
 {
-    // The tail grows with the rack's delay and reverb, which are not in the chain yet.
-    return 0.0;
+    // Any thread: single atomic loads of the live parameter values, no lock.
+    auto value = [this] (const char* id, float fallback)
+    {
+        auto* p = parameterTree.getRawParameterValue (id);
+        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+    };
+    const double infinite = std::numeric_limits<double>::infinity();
+
+    double tail = value ("shortRoomMix", 0.0f) > 0.0f ? 1.0 : 0.0;
+
+    if (value ("delayRackOn", 0.0f) > 0.5f)
+    {
+        double f = value ("delayRackFeedback", 0.5f);
+        const double t = value ("delayRackTime", 250.0f);
+        if (! std::isfinite (f) || ! std::isfinite (t))
+            return infinite;
+        // The delay's loop gain, including the extra drive above a feedback of 1.
+        f = juce::jlimit (0.0, 1.5, f);
+        const double x = juce::jlimit (0.0, 1.0, 2.0 * (f - 1.0));
+        double g = f <= 1.0 ? 0.98 * f : 0.98 + 0.015 * x;
+        g *= std::min (1.5, 1.0 + 2.0 * x);
+        if (g >= 1.0)
+            return infinite;
+        const double periodMs = value ("delayRackSync", 0.0f) > 0.5f ? 2000.0 : juce::jlimit (20.0, 2000.0, t);
+        // Repeats until the echoes have fallen by 100 dB.
+        const double repeats = g > 0.0 ? std::ceil (std::log (1.0e-5) / std::log (g)) : 0.0;
+        const double d = (periodMs * 0.001 + 0.012) * (repeats + 1.0) + 0.25;
+        if (d >= 3600.0)
+            return infinite;
+        tail += d;
+    }
+
+    if (value ("reverbRackOn", 0.0f) > 0.5f)
+    {
+        float decayControl = value ("reverbRackDecay", 0.5f);
+        decayControl = decayControl < 0.0f ? 0.0f : std::min (decayControl, 1.0f);
+        const double seconds = mapLogTaper (decayControl, 0.1f, 4.0f, 10.0f);
+        const double predelay = juce::jlimit (0.0, 250.0, (double) value ("reverbRackPredelay", 22.0f)) * 0.001;
+        double r = seconds * 1.5 * 2.424 + predelay + 1.0;
+        if (value ("reverbRackTail", 0.0f) > 0.0f)
+            r = std::max (r, predelay + 21.816 + 1.0);
+        tail += r;
+    }
+
+    // Hosts count the tail in samples: keep it inside a 32-bit count at 768 kHz or more.
+    double cap = getSampleRate();
+    if (! std::isfinite (cap))
+        cap = 768000.0;
+    cap = std::max (cap, 768000.0);
+    return std::isfinite (tail) && tail < 2147483646.0 / cap ? tail : infinite;
 }
 
 juce::AudioProcessorEditor* OrvVixAmpAudioProcessor::createEditor()

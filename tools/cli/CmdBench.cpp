@@ -36,10 +36,10 @@ const TargetEntry targets[] = {
     { "processor", makeProcessorTarget },
     { "chain", makeChainTarget },
     { "cab", makeCabTarget },
-    { "rack", nullptr },
-    { "delay", nullptr },
-    { "reverb", nullptr },
-    { "chorus", nullptr },
+    { "rack", makeRackTarget },
+    { "delay", makeDelayTarget },
+    { "reverb", makeReverbTarget },
+    { "chorus", makeChorusTarget },
 };
 
 const TargetEntry* findTarget (const std::string& name)

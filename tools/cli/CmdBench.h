@@ -61,6 +61,10 @@ using TargetFactory = std::unique_ptr<Target> (*) (const Setup&);
 std::unique_ptr<Target> makeProcessorTarget (const Setup&);
 std::unique_ptr<Target> makeChainTarget (const Setup&);
 std::unique_ptr<Target> makeCabTarget (const Setup&); // BenchCab.cpp
+std::unique_ptr<Target> makeRackTarget (const Setup&);
+std::unique_ptr<Target> makeDelayTarget (const Setup&);
+std::unique_ptr<Target> makeReverbTarget (const Setup&);
+std::unique_ptr<Target> makeChorusTarget (const Setup&);
 } // namespace cli::bench
 
 namespace cli
