@@ -23,6 +23,9 @@ CabIrEngine::CabIrEngine()
 {
     for (size_t k = 0; k < ring.size(); ++k)
         ring[k].sequence.store (k, std::memory_order_relaxed);
+    // Selections clamp against the catalogue on any thread, the audio thread included:
+    // build the process-wide catalogue now, never there.
+    (void) builtInCabIrs();
 }
 
 CabIrEngine::~CabIrEngine()

@@ -41,9 +41,13 @@ public:
     };
 
     static constexpr int ringSize = 256;
-    // Convolution cost grows with the block size it is prepared for, so the slots are
-    // prepared for at most this many samples and longer blocks are run in pieces.
-    static constexpr int maxConvolutionBlock = 256;
+    // A convolution costs about the same per call whatever the call's length, in
+    // proportion to the block size it was prepared for (JUCE's engine transforms 4 x the
+    // prepared size up to 128 samples, 2 x above), so a host that promises 8192 samples and
+    // calls with 64 would pay many times over. The slots are prepared for at most this many
+    // samples and longer blocks are run in pieces: 64 keeps 64-sample callbacks at the cost
+    // of an exact 64-sample preparation, where 128 or 256 already doubles it.
+    static constexpr int maxConvolutionBlock = 64;
 
     CabIrEngine();
     ~CabIrEngine();

@@ -297,7 +297,7 @@ TEST_P (CabIrEngineBlocks, DiracGivesTheTrimmedNormalisedIrBack)
 INSTANTIATE_TEST_SUITE_P (Blocks, CabIrEngineBlocks,
                           ::testing::Values (BlockCase { 1, 1 }, BlockCase { 17, 17 }, BlockCase { 64, 64 },
                                              BlockCase { 256, 256 }, BlockCase { 64, 8192 },
-                                             BlockCase { 300, 512 }, BlockCase { 1024, 8192 }));
+                                             BlockCase { 100, 100 }, BlockCase { 300, 512 }, BlockCase { 1024, 8192 }));
 
 TEST (CabIrEngine, DiracThroughSharedMessageQueue)
 {
@@ -316,10 +316,11 @@ TEST (CabIrEngine, DiracThroughSharedMessageQueue)
         EXPECT_NEAR (out[i], i < expected.size() ? expected[i] : 0.0f, 1e-5f);
 }
 
-TEST (CabIrEngine, ConvolutionIsPreparedForAtMost256Samples)
+TEST (CabIrEngine, ConvolutionIsPreparedForAtMostTheCap)
 {
+    constexpr int cap = CabIrEngine::maxConvolutionBlock;
     struct Case { int maxBlock; int expected; };
-    for (const auto c : { Case { 1, 1 }, Case { 64, 64 }, Case { 256, 256 }, Case { 8192, 256 } })
+    for (const auto c : { Case { 1, 1 }, Case { 17, 17 }, Case { cap, cap }, Case { 256, cap }, Case { 8192, cap } })
     {
         Rig rig (44100.0, c.maxBlock);
         EXPECT_TRUE (rig.engine.isPrepared());

@@ -35,7 +35,7 @@ struct TargetEntry
 const TargetEntry targets[] = {
     { "processor", makeProcessorTarget },
     { "chain", makeChainTarget },
-    { "cab", nullptr },
+    { "cab", makeCabTarget },
     { "rack", nullptr },
     { "delay", nullptr },
     { "reverb", nullptr },

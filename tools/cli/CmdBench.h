@@ -60,6 +60,7 @@ using TargetFactory = std::unique_ptr<Target> (*) (const Setup&);
 // Factories of the implemented targets (one file each may add its own).
 std::unique_ptr<Target> makeProcessorTarget (const Setup&);
 std::unique_ptr<Target> makeChainTarget (const Setup&);
+std::unique_ptr<Target> makeCabTarget (const Setup&); // BenchCab.cpp
 } // namespace cli::bench
 
 namespace cli
