@@ -266,6 +266,21 @@ TEST (AmpChannelChain, ABlockRunsIn64SamplePiecesWhileAToneKnobRamps)
         ASSERT_EQ (a[i], b[i]) << "sample " << i;
 }
 
+TEST (AmpChannelChain, ABlockLongerThanPreparedRunsInPreparedPieces)
+{
+    auto setup = [] (ParameterSnapshot& s) {
+        everythingOn (s);
+        s.cabBypass = true;
+    };
+    Rig big (setup, 48000.0, 64), small (setup, 48000.0, 64);
+    const auto input = noise (3000, 0.3f);
+    std::vector<float> a (input), b (input);
+    big.process (a.data(), (int) a.size());
+    for (size_t pos = 0; pos < b.size(); pos += 64)
+        small.process (b.data() + pos, (int) std::min<size_t> (64, b.size() - pos));
+    EXPECT_EQ (a, b);
+}
+
 TEST (AmpChannelChain, ChannelSwitchFadesOutSwitchesAtSilenceAndFadesIn)
 {
     Rig rig ([] (ParameterSnapshot& s) { s.cabBypass = true; });
