@@ -373,7 +373,8 @@ int runReport (const Options& o, const char* executablePath)
     std::vector<Layout> cases (std::begin (layouts), std::end (layouts));
     if (o.rateGiven) rates = { o.rate };
     if (o.blockGiven) blocks = { o.block };
-    if (o.layoutGiven || ! layoutMatters) cases = { o.layout };
+    if (o.layoutGiven) cases = { o.layout };
+    else if (! layoutMatters) cases = { layouts[0] }; // a mono unit: one case, reported as 1x1
 
     const std::string presetName = o.preset.empty() ? "defaults" : juce::File (o.preset).getFileNameWithoutExtension().toStdString();
 
