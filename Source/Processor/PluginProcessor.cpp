@@ -22,6 +22,22 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
 
     buildTrackedParameterTable();
     cacheDirectParameterValues();
+
+    CabEq::Sources eqSources;
+    eqSources.highPassHz = direct.cabEqHPF;
+    eqSources.lowPassHz = direct.cabEqLPF;
+    eqSources.bandGainsDb = direct.eqBands;
+    eqSources.bypass = direct.cabEqBypass;
+    eqSources.tabBypassCab = direct.tabBypassCab;
+    eqSources.changed = &changeFlags[(size_t) ChangeFlag::cabEq];
+    cabEq.setSources (eqSources);
+
+    for (auto* chain : { &leftChain, &rightChain })
+        for (int slot : { 1, 2 })
+        {
+            chain->getCabEngine (slot).setMessageQueue (&convolutionQueue);
+            chain->getCabEngine (slot).setServiceLock (&cabServiceLock);
+        }
     commitCurrentPreset ("Factory/Default");
 
     poller.startTimer (16);
@@ -126,9 +142,17 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     tempoRamp.reset ((int) std::floor (sampleRate * 0.3));
     tempoRamp.setCurrentAndTargetValue (hostTempoBpm);
     tempoRampReady = true;
+    rackTempoBpm = hostTempoBpm;
 
     chainSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
+    for (auto* chain : { &leftChain, &rightChain })
+        chain->setCabIrBank (&userIrBank);
+    leftChain.prepare (chainSpec);
+    rightChain.prepare (chainSpec);
+
     rackSpec = { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    rack.prepare (rackSpec);
+    rack.reset();
 
     for (auto* gain : { &outputGainStereo, &outputGainMono })
     {
@@ -137,7 +161,7 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         gain->reset();
     }
 
-    raiseChangeFlag (ChangeFlag::cabEq);
+    cabEq.prepare (sampleRate, preparedBlockSize); // raises the cab EQ flag itself
 
     limiterGains.assign ((size_t) juce::jmax (2, getTotalNumOutputChannels()), 1.0f);
     limiterRelease = (float) std::exp (-1.0 / (sampleRate * 0.15));
@@ -159,14 +183,28 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     tunerMuteGain.setCurrentAndTargetValue (tunerOpen && tunerMuted.load() ? 0.0f : 1.0f);
     tunerMuteGainReady = true;
 
+    leftChain.syncToSnapshot (snapshot, sampleRate);
+    rightChain.syncToSnapshot (snapshot, sampleRate);
+    rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+
     updateOutputGainRamps();
     // The gain stages start on their target, not ramping from unity.
     for (auto* gain : { &outputGainStereo, &outputGainMono })
         gain->reset();
 
+    for (auto* chain : { &leftChain, &rightChain })
+    {
+        chain->selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+        chain->prepareCabIrs (snapshot.cab1Index, snapshot.cab2Index);
+    }
+
     poller.trigger();
 
     prepareTuner (sampleRate);
+
+    for (auto* unit : { &unmudLeft, &unmudRight })
+        unit->prepare (sampleRate);
+    updateUnmudSettings();
 
     unmudActivity.store (0.0f);
     unmudActivitySmoothed.store (0.0f);
@@ -181,8 +219,15 @@ void OrvVixAmpAudioProcessor::releaseResources()
 
     releaseTuner();
 
+    leftChain.reset();
+    rightChain.reset();
+    rack.reset();
+
     limiterGains.clear();
     preparedSampleRate = 0.0;
+    cabEq.clearFilterStates();
+    unmudLeft.reset();
+    unmudRight.reset();
     tempoRampReady = false;
     hostTempoBpm = 120.0f;
 
@@ -358,8 +403,16 @@ void OrvVixAmpAudioProcessor::parameterChanged (const juce::String& parameterID,
 
     if (parameterID == "cab1Index" || parameterID == "cab2Index")
     {
-        // The chains' cab engines take the posted selection here once they exist; the poller
-        // lets the message thread build the engine before the next buffer.
+        // Posted at once so that the message thread can build the engine before the next buffer.
+        auto index = [] (std::atomic<float>* p)
+        {
+            const float v = p != nullptr ? p->load (std::memory_order_relaxed) : 1.0f;
+            return std::isfinite (v) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, v) : 1; // truncated toward zero
+        };
+        const int cab1 = index (direct.cab1Index);
+        const int cab2 = index (direct.cab2Index);
+        leftChain.selectFactoryIrs (cab1, cab2);
+        rightChain.selectFactoryIrs (cab1, cab2);
         poller.trigger();
     }
 
@@ -580,7 +633,7 @@ void OrvVixAmpAudioProcessor::stopPendingTasks()
 
 void OrvVixAmpAudioProcessor::handleAsyncUpdate()
 {
-    // The cab engines are serviced here once the chains exist.
+    serviceCabEngines();
     if (presetChangePending.exchange (false))
         sendChangeMessage();
 }

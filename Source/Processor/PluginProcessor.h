@@ -6,7 +6,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/AmpChannelChain.h"
+#include "DSP/RackEffects.h"
+#include "DSP/UnmudProcessor.h"
 #include "DSP/UserIRBank.h"
+#include "Processor/CabEq.h"
 #include "Processor/MessageThreadPoller.h"
 #include "Processor/ParameterSnapshot.h"
 #include "Tuner/TunerEngine.h"
@@ -98,7 +102,10 @@ public:
     void requestChangeMessage() noexcept;
 
     // ---- User impulse responses -----------------------------------------------------------
-    const AmpCore::UserIRBank& getUserIRBank() const noexcept { return userIrBank; }
+    const AmpCore::UserIRBank& getUserIRBankObject() const noexcept { return userIrBank; }
+    AmpChannelChain& getChain (int index) noexcept { return index == 1 ? rightChain : leftChain; }
+    const RackEffects& getRack() const noexcept { return rack; }
+    const CabEq& getCabEq() const noexcept { return cabEq; }
 
     // ---- Loader threads -------------------------------------------------------------------
     void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
@@ -164,6 +171,12 @@ private:
     void applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
     void updateUnmudActivity (int numSamples, bool includeRightUnit, bool unmudOn) noexcept;
     void updateOutputGainRamps() noexcept;
+    void updateUnmudSettings() noexcept;
+    void updateRackParameters() noexcept;
+    void runControlStep (bool first, int hostBufferLength, int numSamples, bool& rackPushed) noexcept;
+    void processUnmud (int numSamples, UnmudProcessor& unit, float* channel) noexcept;
+    bool anyCabEngineHasPendingWork() const noexcept;
+    void serviceCabEngines();
 
     void cacheDirectParameterValues();
     void buildTrackedParameterTable();
@@ -245,6 +258,15 @@ private:
 
     AmpCore::UserIRBank userIrBank;
 
+    // Shared by the four cab engines: one background queue for every convolution they build
+    // (pending and retired ones included), and one lock that keeps the preparing thread and
+    // the message thread's service apart. Declared before the chains so they outlive them.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::mutex cabServiceLock;
+
+    AmpChannelChain leftChain, rightChain;
+    RackEffects rack;
+
     ParameterSnapshot snapshot;
 
     std::array<std::atomic<bool>, numChangeFlags> changeFlags {};
@@ -284,9 +306,14 @@ private:
     juce::uint64 lastSeenSampleCount = 0;
     int idleTickCount = 0;
 
+    CabEq cabEq;
+    UnmudProcessor unmudLeft, unmudRight;
+
     DirectValues direct;
 
     juce::SmoothedValue<float> tempoRamp { 0.0f };
+    // The tempo the synced delay follows: the ramp's value at the last host buffer that read it.
+    float rackTempoBpm = 120.0f;
     bool tempoRampReady = false;
     float hostTempoBpm = 120.0f;
     bool hostWasPlaying = false;

@@ -50,18 +50,20 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
     if (onBlockCoreForTest)
         onBlockCoreForTest (n, hostBufferLength);
 
-    if (preparedSampleRate <= 0.0)
+    const double fs = preparedSampleRate;
+    if (fs <= 0.0)
     {
         buffer.clear();
         return;
     }
 
-    const int ins = getTotalNumInputChannels();
+    const bool first = hostBufferLength > 0;
+    const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
 
     // One non-finite host sample would otherwise poison the input filters and the gate
     // detector until the next reset.
-    for (int ch = 0; ch < juce::jmin (ins, buffer.getNumChannels()); ++ch)
+    for (int ch = 0; ch < ins; ++ch)
     {
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
@@ -74,17 +76,296 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
     for (int ch = ins; ch < outs; ++ch)
         buffer.clear (ch, 0, n);
 
+    bool rackPushed = false;
+    runControlStep (first, hostBufferLength, n, rackPushed);
+
     const float inputGainDb = direct.inputGain != nullptr ? direct.inputGain->load (std::memory_order_relaxed) : 0.0f;
     updateMeters (inputPeakLevel, inputMeterLevel, buffer, getSampleRate(), n, inputGainDb);
 
-    // The signal chain is not in the block path yet: the input passes through to the
-    // output stage (mono input duplicated to both outputs).
-    const bool dualMono = false;
-    if (ins == 1 && outs >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    const bool rackActive = snapshot.delayRackOn || snapshot.reverbRackOn || snapshot.chorusRackOn || rack.anyUnitActive();
+    if (first && rackActive && ! rackPushed)
+    {
+        updateRackParameters();
+        rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+    }
+
+    auto on = [] (std::atomic<float>* p) { return p != nullptr && p->load (std::memory_order_relaxed) > 0.5f; };
+    const bool stereoChoice = on (direct.monoStereoMode);
+    const bool unmudOn = unmudLeft.settings.amount > 0.5f; // as updateUnmudSettings read it for this block
+
+    cabEq.updateBypassTarget();
+
+    const bool dualMono = ins >= 2 && outs >= 2 && ! stereoChoice;
+    if (! dualMono)
+    {
+        float* mono = monoBuffer.getWritePointer (0);
+        if (ins >= 2 && outs >= 2 && stereoChoice)
+        {
+            juce::FloatVectorOperations::copyWithMultiply (mono, buffer.getReadPointer (0), 0.5f, n);
+            juce::FloatVectorOperations::addWithMultiply (mono, buffer.getReadPointer (1), 0.5f, n);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
+        }
+
+        juce::dsp::AudioBlock<float> monoBlock (monoBuffer);
+        auto monoPart = monoBlock.getSubBlock (0, (size_t) n);
+        leftChain.process (juce::dsp::ProcessContextReplacing<float> (monoPart), snapshot);
+        cabEq.process (monoBuffer, n, 1);
+        if (unmudOn || unmudLeft.isActive())
+            processUnmud (n, unmudLeft, mono);
+
+        if (rackActive)
+        {
+            stereoBuffer.copyFrom (0, 0, monoBuffer, 0, 0, n);
+            stereoBuffer.copyFrom (1, 0, monoBuffer, 0, 0, n);
+            juce::dsp::AudioBlock<float> stereoBlock (stereoBuffer);
+            auto stereoPart = stereoBlock.getSubBlock (0, (size_t) n);
+            rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
+
+            if (outs < 2)
+            {
+                float* sum = sumBuffer.getWritePointer (0);
+                juce::FloatVectorOperations::copyWithMultiply (sum, stereoBuffer.getReadPointer (0), 0.5f, n);
+                juce::FloatVectorOperations::addWithMultiply (sum, stereoBuffer.getReadPointer (1), 0.5f, n);
+                juce::dsp::AudioBlock<float> sumBlock (sumBuffer);
+                auto sumPart = sumBlock.getSubBlock (0, (size_t) n);
+                outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (sumPart));
+                buffer.copyFrom (0, 0, sumBuffer, 0, 0, n);
+            }
+            else
+            {
+                outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
+                buffer.copyFrom (0, 0, stereoBuffer, 0, 0, n);
+                buffer.copyFrom (1, 0, stereoBuffer, 1, 0, n);
+            }
+        }
+        else
+        {
+            outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (monoPart));
+            for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)
+                buffer.copyFrom (ch, 0, monoBuffer, 0, 0, n);
+        }
+    }
+    else
+    {
+        juce::dsp::AudioBlock<float> hostBlock (buffer);
+        auto hostPart = hostBlock.getSubBlock (0, (size_t) n);
+        auto left = hostPart.getSingleChannelBlock (0);
+        auto right = hostPart.getSingleChannelBlock (1);
+        leftChain.process (juce::dsp::ProcessContextReplacing<float> (left), snapshot);
+        rightChain.process (juce::dsp::ProcessContextReplacing<float> (right), snapshot);
+        cabEq.process (buffer, n, 2);
+        if (unmudOn || unmudLeft.isActive() || unmudRight.isActive())
+        {
+            processUnmud (n, unmudLeft, buffer.getWritePointer (0));
+            processUnmud (n, unmudRight, buffer.getWritePointer (1));
+        }
+        auto stereoPart = hostPart.getSubsetChannelBlock (0, 2);
+        if (rackActive)
+            rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
+        outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
+    }
 
     runOutputStage (buffer, outs, n, dualMono);
     processedSampleCount.fetch_add ((juce::uint64) n);
+
+    if (anyCabEngineHasPendingWork())
+        poller.trigger();
+}
+
+void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, int n, bool& rackPushed) noexcept
+{
+    updateUnmudSettings();
+
+    bool ampHighPassFlag = false, cabRoomFlag = false, rackFlag = false, countdownTick = false, fullRefresh = false;
+    if (first)
+    {
+        const bool other = takeChangeFlag (ChangeFlag::other);
+        ampHighPassFlag = takeChangeFlag (ChangeFlag::ampHighPass);
+        const bool tone = takeChangeFlag (ChangeFlag::tone);
+        const bool presenceDepth = takeChangeFlag (ChangeFlag::presenceDepth);
+        cabRoomFlag = takeChangeFlag (ChangeFlag::cabRoom);
+        rackFlag = takeChangeFlag (ChangeFlag::rack);
+        countdownTick = takeRebuildCountdownTick();
+        fullRefresh = other || tone || presenceDepth || cabRoomFlag || countdownTick;
+    }
+
+    const int previousCab1 = snapshot.cab1Index;
+    const int previousCab2 = snapshot.cab2Index;
+
+    if (first)
+    {
+        if (fullRefresh)
+        {
+            readParameterSnapshot();
+            leftChain.syncToSnapshot (snapshot, preparedSampleRate);
+            rightChain.syncToSnapshot (snapshot, preparedSampleRate);
+            if (cabRoomFlag || snapshot.cab1Index != previousCab1 || snapshot.cab2Index != previousCab2)
+            {
+                leftChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+                rightChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+                poller.trigger();
+            }
+            updateOutputGainRamps();
+        }
+        else if (rackFlag)
+        {
+            updateRackParameters();
+        }
+    }
+
+    // Cab delays follow their knobs on every block.
+    if (direct.cab1Delay != nullptr)
+        snapshot.cab1Delay = juce::jlimit (0.0f, 2.0f, direct.cab1Delay->load (std::memory_order_relaxed));
+    if (direct.cab2Delay != nullptr)
+        snapshot.cab2Delay = juce::jlimit (0.0f, 2.0f, direct.cab2Delay->load (std::memory_order_relaxed));
+
+    if (! first)
+        return;
+
+    if (ampHighPassFlag && ! fullRefresh)
+    {
+        auto* p = snapshot.channel2Selected ? direct.ampCh2HPF : direct.ampCh1HPF;
+        snapshot.ampHighPass = p != nullptr && p->load (std::memory_order_relaxed) > 0.5f;
+    }
+
+    if (snapshot.delayRackOn && snapshot.delayRackSync)
+    {
+        if (auto* head = getPlayHead())
+            if (auto position = head->getPosition())
+                if (auto bpm = position->getBpm())
+                {
+                    const float tempo = (float) *bpm;
+                    if (tempo > 1.0f && std::isfinite (tempo))
+                        hostTempoBpm = tempo;
+                }
+
+        const float target = hostTempoBpm > 1.0f ? hostTempoBpm : 120.0f;
+        if (! tempoRampReady)
+        {
+            const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+            tempoRamp.reset ((int) std::floor (rate * 0.3));
+            tempoRamp.setCurrentAndTargetValue (target);
+            tempoRampReady = true;
+        }
+        else if (target != tempoRamp.getTargetValue())
+        {
+            tempoRamp.setTargetValue (target);
+        }
+
+        const int length = hostBufferLength > 0 ? hostBufferLength : n;
+        float value = tempoRamp.getCurrentValue();
+        if (length > 0)
+        {
+            value = tempoRamp.getNextValue();
+            tempoRamp.skip (length - 1);
+        }
+        snapshot.tempoBpm = value;
+        rackTempoBpm = value;
+
+        if (! fullRefresh && ! rackFlag)
+        {
+            rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+            rackPushed = true;
+        }
+    }
+
+    if (rackFlag || countdownTick)
+    {
+        rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+        rackPushed = true;
+    }
+
+    // A full refresh or the rack flag count as handled for the still-ringing rack's pushes.
+    if (rackFlag || fullRefresh)
+        rackPushed = true;
+}
+
+void OrvVixAmpAudioProcessor::updateUnmudSettings() noexcept
+{
+    const float threshold = direct.unmudThresh != nullptr
+                                ? juce::jlimit (-24.0f, 0.0f, direct.unmudThresh->load (std::memory_order_relaxed))
+                                : -6.0f;
+    const bool on = direct.unmudOn != nullptr && direct.unmudOn->load (std::memory_order_relaxed) > 0.5f;
+    for (auto* unit : { &unmudLeft, &unmudRight })
+    {
+        unit->settings.thresholdDb = std::isfinite (threshold) ? threshold : -6.0f;
+        unit->settings.rangeDb = 12.0f;
+        unit->settings.amount = on ? 1.0f : 0.0f;
+        unit->settings.link = 0.0f;
+    }
+}
+
+void OrvVixAmpAudioProcessor::updateRackParameters() noexcept
+{
+    // Direct reads without a finiteness test would let a NaN knob reach the reverb's filters;
+    // a non-finite value takes the parameter's default like a missing one.
+    auto value = [] (std::atomic<float>* p, float fallback)
+    {
+        if (p == nullptr)
+            return fallback;
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : fallback;
+    };
+    auto on = [&value] (std::atomic<float>* p) { return value (p, 0.0f) > 0.5f; };
+
+    // Layout order of the groups: delay, reverb, chorus.
+    const auto& d = direct.delay;
+    snapshot.delayRackSync = on (d[0]);
+    snapshot.delayRackTime = value (d[1], 250.0f);
+    snapshot.delayRackFeedback = value (d[2], 0.5f);
+    snapshot.delayRackModMode = on (d[3]);
+    snapshot.delayRackModDepth = value (d[4], 0.5f);
+    snapshot.delayRackStereoMode = on (d[5]) && ! (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 1);
+    snapshot.delayRackMix = value (d[6], 0.25f);
+    snapshot.delayRackLevel = value (d[7], 0.0f);
+    snapshot.delayRackOn = on (d[8]);
+    snapshot.delayRackDivision = (int) std::nearbyint (value (d[9], 5.0f));
+
+    const auto& r = direct.reverb;
+    snapshot.reverbRackPredelay = value (r[0], 22.0f);
+    snapshot.reverbRackDecay = value (r[1], 0.5f);
+    snapshot.reverbRackTail = value (r[2], 0.0f);
+    snapshot.reverbRackHpf = value (r[3], 50.0f);
+    snapshot.reverbRackLpf = value (r[4], 6000.0f);
+    snapshot.reverbRackMix = value (r[5], 0.25f);
+    snapshot.reverbRackOn = on (r[6]);
+
+    const auto& c = direct.chorus;
+    snapshot.chorusRackRate = value (c[0], 0.15f);
+    snapshot.chorusRackDepth = value (c[1], 0.25f);
+    snapshot.chorusRackMix = value (c[2], 0.5f);
+    snapshot.chorusRackPrePost = on (c[3]);
+    snapshot.chorusRackOn = on (c[4]);
+
+    snapshot.tabBypassPedals = on (direct.tabBypassPedals);
+    snapshot.tabBypassAmp = on (direct.tabBypassAmp);
+    snapshot.tabBypassCab = on (direct.tabBypassCab);
+    snapshot.tabBypassSfx = on (direct.tabBypassSfx);
+    if (snapshot.tabBypassCab)
+        snapshot.cabBypass = true;
+    if (snapshot.tabBypassSfx)
+        snapshot.delayRackOn = snapshot.reverbRackOn = snapshot.chorusRackOn = false;
+}
+
+void OrvVixAmpAudioProcessor::processUnmud (int n, UnmudProcessor& unit, float* channel) noexcept
+{
+    float* channels[1] = { channel };
+    juce::AudioBuffer<float> view (channels, 1, n);
+    unit.process (view);
+}
+
+bool OrvVixAmpAudioProcessor::anyCabEngineHasPendingWork() const noexcept
+{
+    return leftChain.hasPendingCabWork() || rightChain.hasPendingCabWork();
+}
+
+void OrvVixAmpAudioProcessor::serviceCabEngines()
+{
+    leftChain.serviceCabIrs();
+    rightChain.serviceCabIrs();
 }
 
 // ---- Output stage -------------------------------------------------------------------------
@@ -238,9 +519,7 @@ void OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buff
 
 void OrvVixAmpAudioProcessor::updateUnmudActivity (int n, bool includeRightUnit, bool unmudOn) noexcept
 {
-    // The unmud units report the largest cut of their last block; none run in the block
-    // path yet, so both read "no cut".
-    const float readings[2] = { -1000.0f, includeRightUnit ? -1000.0f : -1000.0f };
+    const float readings[2] = { unmudLeft.meterGainDb, includeRightUnit ? unmudRight.meterGainDb : -1000.0f };
 
     float r = 0.0f;
     if (unmudOn)
@@ -293,7 +572,7 @@ void OrvVixAmpAudioProcessor::serviceAndDecayMeters()
     const auto previous = lastSeenSampleCount;
     lastSeenSampleCount = count;
 
-    // The cab engines are serviced here once the chains exist.
+    serviceCabEngines();
 
     if (count != previous)
     {
