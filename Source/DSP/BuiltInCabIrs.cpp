@@ -70,7 +70,11 @@ int parseOrvCabNumber (const juce::String& fileName)
 
     if (! rest.containsOnly ("0123456789"))
         return noOrvCabNumber;
-    // Digit runs too long for an int keep the largest key rather than wrapping.
+    // Digit runs too long for an int keep the largest key rather than wrapping (more than
+    // 18 significant digits would overflow even the 64-bit reader).
+    rest = rest.trimCharactersAtStart ("0");
+    if (rest.length() > 10)
+        return noOrvCabNumber;
     const auto value = rest.isEmpty() ? (juce::int64) 0 : rest.getLargeIntValue();
     return (int) juce::jlimit ((juce::int64) 1, (juce::int64) noOrvCabNumber, value);
 }
@@ -115,11 +119,11 @@ const std::vector<BuiltInCabIr>& builtInCabIrs()
     static const std::vector<BuiltInCabIr> catalogue = []
     {
         std::vector<CabIrResource> resources;
-        resources.reserve ((size_t) BinaryData::namedResourceListSize);
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        resources.reserve ((size_t) BinaryData::resourceCount);
+        for (int i = 0; i < BinaryData::resourceCount; ++i)
         {
             CabIrResource r;
-            r.resourceName = BinaryData::namedResourceList[i];
+            r.resourceName = BinaryData::resourceNames[i];
             r.originalFilename = BinaryData::getNamedResourceOriginalFilename (r.resourceName);
             r.data = BinaryData::getNamedResource (r.resourceName, r.size);
             resources.push_back (r);

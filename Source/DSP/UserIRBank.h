@@ -20,6 +20,12 @@ struct UserIRBank
         juce::String path;               // full path of the source file
     };
 
+    // Rates a user IR may have: the range the built-in WAV check accepts. Resampling an IR
+    // from a rate far outside it would allocate without bound.
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 384000.0;
+    static bool isUsableSampleRate (double rate) noexcept { return rate >= minSampleRate && rate <= maxSampleRate; }
+
     using List = std::vector<IR>;
     using ListPtr = std::shared_ptr<const List>;
 

@@ -18,10 +18,10 @@ std::atomic<bool> shippedInstallFailed { false };
 class BinaryDataTable final : public ResourceTable
 {
 public:
-    int getNumResources() const override { return BinaryData::namedResourceListSize; }
+    int getNumResources() const override { return BinaryData::resourceCount; }
     const char* getResourceName (int index) const override
     {
-        return index >= 0 && index < BinaryData::namedResourceListSize ? BinaryData::namedResourceList[index] : nullptr;
+        return index >= 0 && index < BinaryData::resourceCount ? BinaryData::resourceNames[index] : nullptr;
     }
     const char* getOriginalFileName (const char* name) const override
     {

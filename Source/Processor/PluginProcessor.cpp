@@ -1,10 +1,12 @@
 #include "Processor/PluginProcessor.h"
 
 #include "DSP/BuiltInCabIrs.h"
+#include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
 #include "Processor/PresetDocument.h"
 
 #include <cmath>
+#include <limits>
 
 OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -28,6 +30,22 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
 
     buildTrackedParameterTable();
     cacheDirectParameterValues();
+
+    CabEq::Sources eqSources;
+    eqSources.highPassHz = direct.cabEqHPF;
+    eqSources.lowPassHz = direct.cabEqLPF;
+    eqSources.bandGainsDb = direct.eqBands;
+    eqSources.bypass = direct.cabEqBypass;
+    eqSources.tabBypassCab = direct.tabBypassCab;
+    eqSources.changed = &changeFlags[(size_t) ChangeFlag::cabEq];
+    cabEq.setSources (eqSources);
+
+    for (auto* chain : { &leftChain, &rightChain })
+        for (int slot : { 1, 2 })
+        {
+            chain->getCabEngine (slot).setMessageQueue (&convolutionQueue);
+            chain->getCabEngine (slot).setServiceLock (&cabServiceLock);
+        }
     commitCurrentPreset ("Factory/Default");
 
     poller.startTimer (16);
@@ -49,7 +67,7 @@ OrvVixAmpAudioProcessor::~OrvVixAmpAudioProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             parameterTree.removeParameterListener (ranged->getParameterID(), this);
 
-    tunerRunning.store (false);
+    destroyTuner();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout OrvVixAmpAudioProcessor::createParameterLayout()
@@ -125,40 +143,160 @@ void OrvVixAmpAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     preparedSampleRate = sampleRate;
     preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
-    raiseChangeFlag (ChangeFlag::cabEq);
-    armRebuildCountdown();
+    processedSampleCount.store (0);
+    lastSeenSampleCount = 0;
+    idleTickCount = 0;
+
+    tempoRamp.reset ((int) std::floor (sampleRate * 0.3));
+    tempoRamp.setCurrentAndTargetValue (hostTempoBpm);
+    tempoRampReady = true;
+    rackTempoBpm = hostTempoBpm;
+
+    chainSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
+    for (auto* chain : { &leftChain, &rightChain })
+        chain->setCabIrBank (&userIrBank);
+    leftChain.prepare (chainSpec);
+    rightChain.prepare (chainSpec);
+
+    rackSpec = { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    rack.prepare (rackSpec);
+    rack.reset();
+
+    for (auto* gain : { &outputGainStereo, &outputGainMono })
+    {
+        gain->prepare ({ sampleRate, (juce::uint32) preparedBlockSize, 2 });
+        gain->setRampDurationSeconds (0.023);
+        gain->reset();
+    }
+
+    cabEq.prepare (sampleRate, preparedBlockSize); // raises the cab EQ flag itself
+
+    limiterGains.assign ((size_t) juce::jmax (2, getTotalNumOutputChannels()), 1.0f);
+    limiterRelease = (float) std::exp (-1.0 / (sampleRate * 0.15));
+
+    monoBuffer.setSize (1, preparedBlockSize);
+    stereoBuffer.setSize (2, preparedBlockSize);
+    sumBuffer.setSize (1, preparedBlockSize);
+    monoBuffer.clear();
+    stereoBuffer.clear();
+    sumBuffer.clear();
+
     readParameterSnapshot();
+
+    limiterMix.reset ((int) std::floor (sampleRate * 0.023));
+    limiterMix.setCurrentAndTargetValue (snapshot.safeMode ? 1.0f : 0.0f);
+    limiterMixReady = true;
+
+    tunerMuteGain.reset ((int) std::floor (sampleRate * 0.03));
+    tunerMuteGain.setCurrentAndTargetValue (tunerOpen && tunerMuted.load() ? 0.0f : 1.0f);
+    tunerMuteGainReady = true;
+
+    leftChain.syncToSnapshot (snapshot, sampleRate);
+    rightChain.syncToSnapshot (snapshot, sampleRate);
+    rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+
+    updateOutputGainRamps();
+    // The gain stages start on their target, not ramping from unity.
+    for (auto* gain : { &outputGainStereo, &outputGainMono })
+        gain->reset();
+
+    for (auto* chain : { &leftChain, &rightChain })
+    {
+        chain->selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+        chain->prepareCabIrs (snapshot.cab1Index, snapshot.cab2Index);
+    }
+
+    poller.trigger();
+
+    prepareTuner (sampleRate);
+
+    for (auto* unit : { &unmudLeft, &unmudRight })
+        unit->prepare (sampleRate);
+    updateUnmudSettings();
+
+    unmudActivity.store (0.0f);
+    unmudActivitySmoothed.store (0.0f);
+
+    armRebuildCountdown();
 }
 
 void OrvVixAmpAudioProcessor::releaseResources()
 {
+    cancelPendingUpdate();
+    presetChangePending.store (false);
+
+    releaseTuner();
+
+    leftChain.reset();
+    rightChain.reset();
+    rack.reset();
+
+    limiterGains.clear();
+    preparedSampleRate = 0.0;
+    cabEq.clearFilterStates();
+    unmudLeft.reset();
+    unmudRight.reset();
+    tempoRampReady = false;
+    hostTempoBpm = 120.0f;
+
+    processedSampleCount.store (0);
+    lastSeenSampleCount = 0;
+    idleTickCount = 0;
     rebuildCountdown.store (0);
-}
-
-void OrvVixAmpAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The signal chain is not in the block path yet: a prepared processor passes its input
-    // through, an unprepared one is silent.
-    juce::ScopedNoDenormals noDenormals;
-
-    if (preparedSampleRate <= 0.0)
-    {
-        buffer.clear();
-        return;
-    }
-
-    const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
-    if (numIn == 1 && numOut == 2 && buffer.getNumChannels() >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-    for (int ch = juce::jmax (numIn, 1); ch < buffer.getNumChannels() && numIn != 1; ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
 double OrvVixAmpAudioProcessor::getTailLengthSeconds() const
 {
-    // The tail grows with the rack's delay and reverb, which are not in the chain yet.
-    return 0.0;
+    // Any thread: single atomic loads of the live parameter values, no lock.
+    auto value = [this] (const char* id, float fallback)
+    {
+        auto* p = parameterTree.getRawParameterValue (id);
+        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+    };
+    const double infinite = std::numeric_limits<double>::infinity();
+
+    double tail = value ("shortRoomMix", 0.0f) > 0.0f ? 1.0 : 0.0;
+
+    if (value ("delayRackOn", 0.0f) > 0.5f)
+    {
+        double f = value ("delayRackFeedback", 0.5f);
+        const double t = value ("delayRackTime", 250.0f);
+        if (! std::isfinite (f) || ! std::isfinite (t))
+            return infinite;
+        // The delay's loop gain, including the extra drive above a feedback of 1.
+        f = juce::jlimit (0.0, 1.5, f);
+        const double x = juce::jlimit (0.0, 1.0, 2.0 * (f - 1.0));
+        double g = f <= 1.0 ? 0.98 * f : 0.98 + 0.015 * x;
+        g *= std::min (1.5, 1.0 + 2.0 * x);
+        if (g >= 1.0)
+            return infinite;
+        const double periodMs = value ("delayRackSync", 0.0f) > 0.5f ? 2000.0 : juce::jlimit (20.0, 2000.0, t);
+        // Repeats until the echoes have fallen by 100 dB.
+        const double repeats = g > 0.0 ? std::ceil (std::log (1.0e-5) / std::log (g)) : 0.0;
+        const double d = (periodMs * 0.001 + 0.012) * (repeats + 1.0) + 0.25;
+        if (d >= 3600.0)
+            return infinite;
+        tail += d;
+    }
+
+    if (value ("reverbRackOn", 0.0f) > 0.5f)
+    {
+        float decayControl = value ("reverbRackDecay", 0.5f);
+        decayControl = decayControl < 0.0f ? 0.0f : std::min (decayControl, 1.0f);
+        const double seconds = mapLogTaper (decayControl, 0.1f, 4.0f, 10.0f);
+        const double predelay = juce::jlimit (0.0, 250.0, (double) value ("reverbRackPredelay", 22.0f)) * 0.001;
+        double r = seconds * 1.5 * 2.424 + predelay + 1.0;
+        if (value ("reverbRackTail", 0.0f) > 0.0f)
+            r = std::max (r, predelay + 21.816 + 1.0);
+        tail += r;
+    }
+
+    // Hosts count the tail in samples: keep it inside a 32-bit count at 768 kHz or more.
+    double cap = getSampleRate();
+    if (! std::isfinite (cap))
+        cap = 768000.0;
+    cap = std::max (cap, 768000.0);
+    return std::isfinite (tail) && tail < 2147483646.0 / cap ? tail : infinite;
 }
 
 juce::AudioProcessorEditor* OrvVixAmpAudioProcessor::createEditor()
@@ -273,8 +411,16 @@ void OrvVixAmpAudioProcessor::parameterChanged (const juce::String& parameterID,
 
     if (parameterID == "cab1Index" || parameterID == "cab2Index")
     {
-        // The chains' cab engines take the posted selection here once they exist; the poller
-        // lets the message thread build the engine before the next buffer.
+        // Posted at once so that the message thread can build the engine before the next buffer.
+        auto index = [] (std::atomic<float>* p)
+        {
+            const float v = p != nullptr ? p->load (std::memory_order_relaxed) : 1.0f;
+            return std::isfinite (v) ? (int) juce::jlimit (-1.0e6f, 1.0e6f, v) : 1; // truncated toward zero
+        };
+        const int cab1 = index (direct.cab1Index);
+        const int cab2 = index (direct.cab2Index);
+        leftChain.selectFactoryIrs (cab1, cab2);
+        rightChain.selectFactoryIrs (cab1, cab2);
         poller.trigger();
     }
 
@@ -446,7 +592,7 @@ void OrvVixAmpAudioProcessor::stopPendingTasks()
 
 void OrvVixAmpAudioProcessor::handleAsyncUpdate()
 {
-    // The cab engines are serviced here once the chains exist.
+    serviceCabEngines();
     if (presetChangePending.exchange (false))
         sendChangeMessage();
 }
@@ -460,13 +606,6 @@ void OrvVixAmpAudioProcessor::timerCallback()
     // restore arriving on another thread meanwhile is never replaced.
     if (! hostStateRestored.load() && ! defaultPresetLoaded.exchange (true))
         loadDefaultPresetOnce();
-}
-
-void OrvVixAmpAudioProcessor::setTunerFastMode (bool shouldBeFast)
-{
-    // The tuner engine is rebuilt for the new mode once it exists.
-    const juce::ScopedLock sl (tunerLock);
-    tunerFastMode.store (shouldBeFast);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

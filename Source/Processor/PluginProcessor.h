@@ -6,11 +6,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/AmpChannelChain.h"
+#include "DSP/RackEffects.h"
+#include "DSP/UnmudProcessor.h"
 #include "DSP/UserIRBank.h"
+#include "Processor/CabEq.h"
 #include "Processor/MessageThreadPoller.h"
 #include "Processor/ParameterSnapshot.h"
+#include "Tuner/TunerEngine.h"
+#include "Tuner/TunerHandoff.h"
 
 #include <array>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -112,10 +119,6 @@ public:
     int getLastTab() const noexcept { return lastTab.load(); }
     void setLastTab (int tab) noexcept { lastTab.store (juce::jlimit (0, 3, tab)); }
 
-    // Any thread but the audio thread: restores call it on the host's state thread.
-    void setTunerFastMode (bool shouldBeFast);
-    bool isTunerFastMode() const noexcept { return tunerFastMode.load(); }
-
     // ---- User impulse responses (PresetTracking.cpp) --------------------------------------
     // Full paths and display names of the bank's entries, in bank order.
     juce::StringArray getUserIRBank() const;
@@ -126,6 +129,10 @@ public:
     void selectUserCabIr (int slot, int userIndex);
     void clearUserCabIr (int slot);
     AmpCore::UserIRBank& getUserIrBankStore() noexcept { return userIrBank; }
+    const AmpCore::UserIRBank& getUserIRBankObject() const noexcept { return userIrBank; }
+    AmpChannelChain& getChain (int index) noexcept { return index == 1 ? rightChain : leftChain; }
+    const RackEffects& getRack() const noexcept { return rack; }
+    const CabEq& getCabEq() const noexcept { return cabEq; }
 
     // ---- Loader threads -------------------------------------------------------------------
     void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
@@ -135,14 +142,77 @@ public:
     void timerCallback() override;
     orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
 
+    // ---- Tuner (message thread unless noted) ----------------------------------------------
+    void startTuner();
+    void stopTuner();
+    void setTunerFastMode (bool shouldBeFast);
+    void setTunerReference (float hz);
+    float getTunerReference() const noexcept { return tunerReference; }
+    bool isTunerFastMode() const noexcept { return tunerFastMode.load(); }
+    // The overlay's reading access: a copy of the last record, taken under the slot's lock.
+    TunerReadingRecord readTunerRecord() const { return tunerReadingSlot.read(); }
+    TunerReadingSlot& getTunerReadingSlot() noexcept { return tunerReadingSlot; }
+    // Audio thread: appends what fits to the tuner queue; never blocks or allocates.
+    void pushTunerSamples (const float* samples, int count) noexcept;
+    // Audio thread, once per block: while the tuner runs, pushes input channel 0 scaled by
+    // "inputGain" (the host buffer is not changed).
+    void feedTuner (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    // The "inputGain" value in dB as the linear factor of the tuner feed (0 at -100 dB or less).
+    static float tunerFeedGain (float gainDb) noexcept;
+    bool isTunerOpen() const;
+    bool isTunerRunning() const noexcept { return tunerRunning.load(); }
+    int getTunerQueueCapacity() const noexcept { return tunerQueueCapacity; }
+    // Message thread, for inspection; null outside prepare .. release.
+    TunerEngine* getTunerEngine() const noexcept { return tunerEngine.get(); }
+    TunerInputQueue* getTunerQueue() const noexcept { return tunerQueue.get(); }
+
     // Processor-side fields the editor reads and writes.
     std::atomic<bool> tunerMuted { false };
 
+    // ---- Output stage and meters (audio thread) --------------------------------------------
+    // Zeroes non-finite samples and any beyond 32, clamps the rest to +-4.
+    static void scrubBlock (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applySafetyLimiter (int numChannels, juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static void updateMeters (std::atomic<float>& heldPeak, std::atomic<float>& meterLevel,
+                              const juce::AudioBuffer<float>& buffer, double sampleRate, int numSamples,
+                              float offsetDb) noexcept;
+    static float meterLevelFromPeak (float peak) noexcept;
+    void serviceAndDecayMeters();
+
+    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+    float getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+    float getInputPeakLevel() const noexcept { return inputPeakLevel.load (std::memory_order_relaxed); }
+    float getOutputPeakLevel() const noexcept { return outputPeakLevel.load (std::memory_order_relaxed); }
+    float getUnmudActivity() const noexcept { return unmudActivity.load (std::memory_order_relaxed); }
+    juce::uint64 getProcessedSampleCount() const noexcept { return processedSampleCount.load(); }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+    // Called once per block core with the host buffer's length (0 on later sub-blocks);
+    // tests observe the splitting through it.
+    std::function<void (int numSamples, int hostBufferLength)> onBlockCoreForTest;
+
 private:
+    void processBlockCore (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostBufferLength) noexcept;
+    void runOutputStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples, bool dualMono) noexcept;
+    void applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    void applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    void updateUnmudActivity (int numSamples, bool includeRightUnit, bool unmudOn) noexcept;
+    void updateOutputGainRamps() noexcept;
+    void updateUnmudSettings() noexcept;
+    void updateRackParameters() noexcept;
+    void runControlStep (bool first, int hostBufferLength, int numSamples, bool& rackPushed) noexcept;
+    void processUnmud (int numSamples, UnmudProcessor& unit, float* channel) noexcept;
+    bool anyCabEngineHasPendingWork() const noexcept;
+    void serviceCabEngines();
+
     void cacheDirectParameterValues();
     void buildTrackedParameterTable();
     void publishPresetModified() noexcept;
     void stopPendingTasks();
+    void prepareTuner (double sampleRate);
+    void releaseTuner();
+    void destroyTuner();
+    void startTunerThreadLocked();
 
 public:
     // Direct value references: resolved once in the constructor; null when absent.
@@ -217,26 +287,64 @@ private:
     std::vector<std::shared_ptr<std::atomic<bool>>> pendingTaskCancelFlags;
 
     AmpCore::UserIRBank userIrBank;
-    // Each cab slot's user selection until the channel chains' cab engines hold it.
-    std::array<std::atomic<int>, 2> userCabIrIndex {};
+
+    // Shared by the four cab engines: one background queue for every convolution they build
+    // (pending and retired ones included), and one lock that keeps the preparing thread and
+    // the message thread's service apart. Declared before the chains so they outlive them.
+    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    std::mutex cabServiceLock;
+
+    AmpChannelChain leftChain, rightChain;
+    RackEffects rack;
 
     ParameterSnapshot snapshot;
 
     std::array<std::atomic<bool>, numChangeFlags> changeFlags {};
 
+    std::vector<float> limiterGains;
+    float limiterRelease = 0.0f;
+    juce::SmoothedValue<float> limiterMix { 0.0f };
+    bool limiterMixReady = false;
+    juce::SmoothedValue<float> tunerMuteGain { 0.0f };
+    bool tunerMuteGainReady = false;
+
+    juce::dsp::Gain<float> outputGainStereo, outputGainMono;
+    juce::dsp::ProcessSpec chainSpec {}, rackSpec {};
     double preparedSampleRate = 0.0;
+    juce::AudioBuffer<float> monoBuffer, stereoBuffer, sumBuffer;
     int preparedBlockSize = 0;
 
-    // Tuner fields the editor reads (their engine arrives with the tuner).
+    // Tuner hand-off. tunerLock guards creating, starting, stopping and deleting the engine
+    // and the queue, tunerOpen, tunerReference and the engine's copies of reference and mode;
+    // the audio thread reads tunerEngine, tunerQueue and tunerRunning without it (they are
+    // replaced only while no block runs, and tunerRunning is cleared before the engine stops).
     juce::CriticalSection tunerLock;
     bool tunerOpen = false;
     float tunerReference = 440.0f;
     std::atomic<int> lastTab { 1 };
+    std::unique_ptr<TunerInputQueue> tunerQueue;
+    TunerReadingSlot tunerReadingSlot;
+    std::unique_ptr<TunerEngine> tunerEngine;
+    int tunerQueueCapacity = 0;
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { false };
 
+    // Level values the editor reads; both sides write them (relaxed atomics).
+    std::atomic<float> inputPeakLevel { 0.0f }, outputPeakLevel { 0.0f };
+    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
+    std::atomic<juce::uint64> processedSampleCount { 0 };
+    juce::uint64 lastSeenSampleCount = 0;
+    int idleTickCount = 0;
+
+    CabEq cabEq;
+    UnmudProcessor unmudLeft, unmudRight;
+
     DirectValues direct;
 
+    juce::SmoothedValue<float> tempoRamp { 0.0f };
+    // The tempo the synced delay follows: the ramp's value at the last host buffer that read it.
+    float rackTempoBpm = 120.0f;
+    bool tempoRampReady = false;
     float hostTempoBpm = 120.0f;
     bool hostWasPlaying = false;
 

@@ -11,11 +11,6 @@
 
 #include <cmath>
 
-namespace
-{
-int slotIndex (int slot) noexcept { return slot == 2 ? 1 : 0; }
-} // namespace
-
 // ---- User impulse responses ---------------------------------------------------------------
 
 juce::StringArray OrvVixAmpAudioProcessor::getUserIRBank() const
@@ -37,21 +32,27 @@ void OrvVixAmpAudioProcessor::setUserIRBank (std::vector<AmpCore::UserIRBank::IR
 
 int OrvVixAmpAudioProcessor::getUserCabIrIndex (int slot) const noexcept
 {
-    return userCabIrIndex[(size_t) slotIndex (slot)].load();
+    // Both chains always hold the same selection; the left one is the reference.
+    return leftChain.getCabUserIndex (slot == 2 ? 2 : 1);
 }
 
 void OrvVixAmpAudioProcessor::selectUserCabIr (int slot, int userIndex)
 {
     // The index is not checked against the bank: an entry the bank lacks plays the slot's
-    // built-in impulse response until a bank holds it.
-    userCabIrIndex[(size_t) slotIndex (slot)].store (userIndex < 1 ? 0 : userIndex);
+    // built-in impulse response until a bank holds it. The engines' rings are lock-free,
+    // so this is safe on a host's state thread too.
+    const int s = slot == 2 ? 2 : 1;
+    leftChain.getCabEngine (s).selectUserIr (userIndex);
+    rightChain.getCabEngine (s).selectUserIr (userIndex);
     poller.trigger();
     updatePresetModified();
 }
 
 void OrvVixAmpAudioProcessor::clearUserCabIr (int slot)
 {
-    userCabIrIndex[(size_t) slotIndex (slot)].store (0);
+    const int s = slot == 2 ? 2 : 1;
+    leftChain.getCabEngine (s).clearUserIr();
+    rightChain.getCabEngine (s).clearUserIr();
     poller.trigger();
     updatePresetModified();
 }

@@ -26,9 +26,13 @@ TEST (PresetValidation, StrictNumbers)
         double v = -123.0;
         EXPECT_EQ (parseStrictNumber (c.text, v), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_DOUBLE_EQ (v, c.value) << c.text;
+        }
         else
+        {
             EXPECT_EQ (v, -123.0) << c.text << ": a refused text leaves the result alone";
+        }
     }
 }
 

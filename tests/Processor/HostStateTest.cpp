@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DSP/BuiltInCabIrs.h"
+#include "Platform/Platform.h"
 #include "Processor/UserIrState.h"
 #include "StateTestSupport.h"
 
@@ -41,7 +42,9 @@ juce::String comparableText (const juce::MemoryBlock& m)
 void expectSameState (const juce::MemoryBlock& a, const juce::MemoryBlock& b, const juce::String& what)
 {
     if (catalogueUsable())
+    {
         EXPECT_TRUE (a == b) << what;
+    }
     EXPECT_EQ (comparableText (a), comparableText (b)) << what;
 }
 
@@ -247,7 +250,9 @@ TEST (HostState, StrictValidationTable)
         const bool ok = restore (target, blob);
         EXPECT_EQ (ok, c.accepted) << c.what;
         if (! ok)
+        {
             EXPECT_TRUE (Observed (target) == before) << c.what << ": a refused state changed something";
+        }
     }
 }
 
@@ -476,54 +481,48 @@ TEST (HostState, DoctypeEntitiesAndDeepNestingAreRefused)
 }
 
 // ---- Restore versus the first timer tick -----------------------------------------------------
-
-namespace
-{
-// Writes Factory/Default.orv under the current preset root with one distinctive value.
-void writeDefaultPreset (float eq500)
-{
-    OrvVixAmpAudioProcessor maker;
-    testutil::setPlain (maker, "eq500", eq500);
-    const auto text = maker.buildPresetDocument (maker.getValueTreeState().copyState()).replace ("\r\n", "\n");
-    auto file = maker.getPresetRootFolder().getChildFile ("Factory/Default.orv");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText (text);
-}
-} // namespace
+// The first tick installs the shipped presets, so "Factory/Default" is the shipped one: its
+// "reverbRackPredelay" is 20 (the layout's default is 22).
 
 TEST (HostState, RestoreBeforeTheFirstTickIsNotReplacedByTheDefaultPreset)
 {
     testutil::ScopedAppDataFolder appData;
-    writeDefaultPreset (7.0f);
-
     OrvVixAmpAudioProcessor source;
-    testutil::setPlain (source, "eq500", -5.0f);
+    testutil::setPlain (source, "reverbRackPredelay", 50.0f);
     const auto state = save (source);
 
     {
         OrvVixAmpAudioProcessor p;
         ASSERT_TRUE (restore (p, state));
         testutil::pumpMessages (200);
-        EXPECT_FLOAT_EQ (plainValues (p).at ("eq500"), -5.0f);
+        EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 50.0f);
     }
     {
         OrvVixAmpAudioProcessor p;
         testutil::pumpMessages (200);
-        EXPECT_FLOAT_EQ (plainValues (p).at ("eq500"), 7.0f) << "no restore: the default preset loads";
+        EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 20.0f) << "no restore: the default preset loads";
         EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
         EXPECT_FALSE (p.isPresetModified());
         ASSERT_TRUE (restore (p, state));
-        EXPECT_FLOAT_EQ (plainValues (p).at ("eq500"), -5.0f) << "a later restore replaces the default preset";
+        EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 50.0f) << "a later restore replaces the default preset";
     }
 }
 
 TEST (HostState, MissingDefaultPresetChangesNothing)
 {
     testutil::ScopedAppDataFolder appData;
+    // A folder where Default.orv belongs: the installer cannot write it, the load finds no file.
+    const auto blocker = orv::platform::presetRootFolder().getChildFile ("Factory/Default.orv");
+    ASSERT_TRUE (blocker.createDirectory());
+    ASSERT_TRUE (blocker.getChildFile ("keep").create());
+
     OrvVixAmpAudioProcessor p;
+    testutil::setPlain (p, "eq500", 2.0f);
+    p.commitCurrentPreset ("User/Mine");
     const auto before = save (p);
     testutil::pumpMessages (200);
-    expectSameState (before, save (p), "first tick without Default.orv");
+    expectSameState (before, save (p), "first tick without a readable Default.orv");
+    EXPECT_EQ (p.getCurrentPresetPath(), "User/Mine");
 }
 
 // Restores from a second thread while the message thread runs the timers, the poller and
@@ -531,7 +530,6 @@ TEST (HostState, MissingDefaultPresetChangesNothing)
 TEST (HostState, RestoreFromAnotherThreadStress)
 {
     testutil::ScopedAppDataFolder appData;
-    writeDefaultPreset (7.0f);
     IrFolder irs;
 
     OrvVixAmpAudioProcessor a, b;

@@ -161,13 +161,6 @@ TEST (PresetTracking, DefaultPresetLoadKeepsTheUserSelectionAndCommits)
 {
     testutil::ScopedAppDataFolder appData;
     IrFolder irs;
-    {
-        OrvVixAmpAudioProcessor maker;
-        testutil::setPlain (maker, "eq8k", 6.0f);
-        auto f = maker.getPresetRootFolder().getChildFile ("Factory/Default.orv");
-        f.getParentDirectory().createDirectory();
-        f.replaceWithText (maker.buildPresetDocument (maker.getValueTreeState().copyState()).replace ("\r\n", "\n"));
-    }
 
     OrvVixAmpAudioProcessor p;
     p.setUserIRBank (bankOf (irs, { "a.wav" }));
@@ -176,8 +169,8 @@ TEST (PresetTracking, DefaultPresetLoadKeepsTheUserSelectionAndCommits)
     testutil::setPlain (p, "eq1k", 3.0f);
     ASSERT_TRUE (p.isPresetModified());
 
-    testutil::pumpMessages (200); // first tick
-    EXPECT_FLOAT_EQ (plainValues (p).at ("eq8k"), 6.0f);
+    testutil::pumpMessages (200); // first tick: install, then the shipped Default.orv
+    EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 20.0f);
     EXPECT_FLOAT_EQ (plainValues (p).at ("eq1k"), 0.0f);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_EQ (p.getUserCabIrIndex (1), 1);

@@ -80,13 +80,14 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
     } counter;
     p.addChangeListener (&counter);
     testutil::pumpMessages (80);
-    EXPECT_EQ (counter.messages, 1); // the constructor's commit
+    // The constructor's commit, and the first tick's commit of the installed default preset.
+    EXPECT_EQ (counter.messages, 2);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_FALSE (p.isPresetModified());
 
     p.commitCurrentPreset ("  ");
     testutil::pumpMessages (80);
-    EXPECT_EQ (counter.messages, 2); // an unchanged commit still sends one
+    EXPECT_EQ (counter.messages, 3); // an unchanged commit still sends one
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     p.removeChangeListener (&counter);
 }

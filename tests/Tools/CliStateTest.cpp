@@ -58,7 +58,9 @@ TEST (CliState, SaveLoadAndXml)
     cli.run ({ "state", "load", "@a.bin", "--save", "@b.bin" }, code);
     ASSERT_EQ (code, 0);
     if (builtInCabIrs().size() >= 2)
+    {
         EXPECT_EQ (cli.file ("a.bin").loadFileAsString(), cli.file ("b.bin").loadFileAsString());
+    }
     EXPECT_EQ (stateText (cli, "a.bin"), stateText (cli, "b.bin"));
 
     const auto xml = cli.run ({ "state", "xml", "@a.bin" }, code);

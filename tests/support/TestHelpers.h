@@ -25,6 +25,13 @@ inline void setPlain (OrvVixAmpAudioProcessor& p, const juce::String& id, float 
     r->setValueNotifyingHost (r->convertTo0to1 (plain));
 }
 
+// Prepares as a host does: the rate and block size first, then prepareToPlay.
+inline void prepare (juce::AudioProcessor& p, double rate, int block)
+{
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+}
+
 // A temporary application-data folder for one test.
 struct ScopedAppDataFolder
 {

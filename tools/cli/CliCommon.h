@@ -73,4 +73,5 @@ std::string formatFloat (double v);
 int runParams (Args& args);
 int runState (Args& args);
 int runPreset (Args& args);
+int runAssets (Args& args);
 } // namespace cli

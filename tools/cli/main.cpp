@@ -1,6 +1,7 @@
 // orvvix-cli: drives a real OrvVixAmpAudioProcessor the way a host does, for tests and
 // benchmarks. Output formats are relied on by outside checks: keep them stable.
 #include "CliCommon.h"
+#include "CmdBench.h"
 
 #include <clocale>
 #include <iostream>
@@ -12,6 +13,8 @@ void printUsage()
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
                  "  params      print the parameter table\n"
+                 "  bench       time a processing target on the built-in test phrase\n"
+                 "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n"
                  "  state save FILE [--preset F] [--set id=v]... | load FILE [--save OUT] | xml FILE\n"
                  "  preset build [--preset F] [--set id=v]... | check FILE.orv\n";
 }
@@ -35,6 +38,11 @@ int main (int argc, char** argv)
     {
         if (command == "params")
             return cli::runParams (args);
+        if (command == "bench")
+            return cli::runBench (args, juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                            .getFullPathName().toRawUTF8());
+        if (command == "assets")
+            return cli::runAssets (args);
         if (command == "state")
             return cli::runState (args);
         if (command == "preset")

@@ -1,0 +1,580 @@
+// Life cycle, block orchestration, channel switch and coefficient designs of the chain.
+// The stages live in ChainPedals.cpp, ChainAmp.cpp and ChainCab.cpp.
+#include "DSP/AmpChannelChain.h"
+
+#include <algorithm>
+
+namespace
+{
+// Ramp lengths, in seconds (each floor(rate x seconds) samples).
+constexpr double mixSeconds = 0.023;    // gains, on/off mixes, knob values
+constexpr double switchSeconds = 0.025; // amp switches: bright, HPF, tight, sag, valve
+constexpr double fadeSeconds = 0.03;    // channel fade, MORSO drive and mode
+
+// Tone ramps move knob-driven coefficients; while one moves, the block is cut into pieces
+// of this size so that the coefficients follow it closely.
+constexpr int rampPieceSize = 64;
+
+using Type = FilterType;
+using F = AmpChannelChain::Filter;
+
+// The designs that follow no knob. The preamp input low-pass and voicing 8 carry their own
+// clamps; every other design is clamped to 0.45 x rate by makeFilterDesign.
+bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
+{
+    switch (f)
+    {
+        case F::inputHpfOff:       d = { Type::highPass, 40, 0.707, 0 }; return true;
+        case F::inputHpfOn:        d = { Type::highPass, 180, 0.707, 0 }; return true;
+        case F::eleganteLowCut:    d = { Type::highPass, 250, 0.7, 0 }; return true;
+        case F::eleganteMid:       d = { Type::peak, 1200, 0.8, 1.5 }; return true;
+        case F::eleganteHighCut:   d = { Type::lowPass, 4000, 0.7, 0 }; return true;
+        case F::morsoHighPass15:   d = { Type::highPass, 15, 1.0, 0 }; return true;
+        case F::morsoPeak45:       d = { Type::peak, 45, 0.1, 5 }; return true;
+        case F::morsoPeak1500:     d = { Type::peak, 1500, 0.707, 2 }; return true;
+        case F::brightBlendShelf:  d = { Type::highShelf, 2200, 0.707, 12 }; return true;
+        case F::brightSwitchShelf: d = { Type::highShelf, 3000, 0.5, 8 }; return true;
+        case F::cleanPostShelf:    d = { Type::lowShelf, 150, 0.7, 1.5 }; return true;
+        case F::cleanPostPeak:     d = { Type::peak, 1500, 0.5, 2 }; return true;
+        case F::crunchTight:       d = { Type::peak, 320, 2.0, -2 }; return true;
+        case F::crunchPreampInput: d = { Type::lowPass, juce::jmin (0.45 * rate, 10000.0), 0.707, 0 }; return true;
+        case F::crunchPreampPeak:  d = { Type::peak, 1200, 1.2, 5 }; return true;
+        case F::crunchPreampOutput: d = { Type::highPass, 35, 1.0, 0 }; return true;
+        case F::powerAmpLowShelf:  d = { Type::lowShelf, 120, 0.7, 2 }; return true;
+        case F::powerAmpPeak:      d = { Type::peak, 850, 0.9, 3 }; return true;
+        case F::powerAmpHighShelf: d = { Type::highShelf, 4200, 0.7, -1.25 }; return true;
+        case F::crunchPeak2400:    d = { Type::peak, 2400, 3.0, -4 }; return true;
+        case F::crunchPeak5500:    d = { Type::peak, 5500, 3.1, -4 }; return true;
+        case F::voicing1:          d = { Type::peak, 105, 2.0, 6 }; return true;
+        case F::voicing2:          d = { Type::peak, 625, 1.1, 1 }; return true;
+        case F::voicing3:          d = { Type::peak, 1500, 0.707, 2.5 }; return true;
+        case F::voicing4:          d = { Type::peak, 2150, 0.5, crunch ? 4.0 : 3.0 }; return true;
+        case F::voicing5:          d = { Type::peak, 4440, 4.0, -2 }; return true;
+        case F::voicing6:          d = { Type::highShelf, 9000, 0.7, 10 }; return true;
+        case F::voicing7:          d = { Type::highPass, 25, 0.707, 0 }; return true;
+        // Below Nyquist at every rate: 17 kHz, or 0.49 x rate when that is lower.
+        case F::voicing8:          d = { Type::lowPass, juce::jmin (0.49 * rate, 17000.0), 0.707, 0, 0.49 }; return true;
+        default: return false;
+    }
+}
+} // namespace
+
+AmpChannelChain::AmpChannelChain()
+{
+    caches.fill (cacheInvalid);
+}
+
+// ---- life cycle ----------------------------------------------------------------------------
+
+void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    spec.numChannels = 1;
+    spec.maximumBlockSize = juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
+    sampleRate = spec.sampleRate;
+    if (sampleRate <= 0.0)
+        return;
+
+    // Filters: fixed designs for this rate; knob-driven ones start as second-order
+    // pass-throughs until the next synchronisation designs them.
+    designFixedFilters (true);
+
+    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
+                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput,
+                     &cab1Volume, &cab2Volume })
+    {
+        g->gain.prepare (spec);
+        g->gain.setRampDurationSeconds (mixSeconds);
+        g->gain.reset();
+    }
+
+    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
+    {
+        b->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+        b->prepare (spec);
+    }
+    sagFollower.setAttackTime (10.0f);
+    sagFollower.setReleaseTime (200.0f);
+    preampFollower.setAttackTime (1.0f);
+    preampFollower.setReleaseTime (80.0f);
+
+    cab1Engine.prepare (spec);
+    cab2Engine.prepare (spec);
+
+    // Maximum cab delay ceil(0.03 x rate) samples: one more cell keeps the interpolated
+    // read clear of the newest sample.
+    const int maxDelay = juce::jmax (1, (int) std::ceil (0.03 * sampleRate));
+    for (auto* line : { &cab1Delay, &cab2Delay })
+    {
+        line->setMaximumDelayInSamples (maxDelay + 1);
+        line->prepare (spec);
+    }
+
+    const auto steps = [this] (double seconds) { return (int) std::floor (sampleRate * seconds); };
+    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &ampOn, &cabBypassRamp, &cab1OnRamp, &cab2OnRamp,
+                     &blendRamp, &cab1DelayMs, &cab2DelayMs, &cab1Polarity, &cab2Polarity, &roomMix, &brightBlend,
+                     &driveBlend, &padeDrive, &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3],
+                     &toneRamps[4] })
+        r->reset (steps (mixSeconds));
+    for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
+        r->reset (steps (switchSeconds));
+    for (auto* r : { &morsoDrive, &morsoFade, &channelFade })
+        r->reset (steps (fadeSeconds));
+
+    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &cabBypassRamp, &cab1OnRamp, &cab2OnRamp,
+                     &blendRamp, &cab1DelayMs, &cab2DelayMs, &roomMix, &brightBlend, &driveBlend, &toneRamps[0],
+                     &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
+                     &sagOnRamp, &valveRamp, &morsoDrive, &morsoFade })
+        r->setCurrentAndTargetValue (0.0f);
+    for (auto* r : { &channelFade, &ampOn, &cab1Polarity, &cab2Polarity, &padeDrive })
+        r->setCurrentAndTargetValue (1.0f);
+    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
+
+    room.setSampleRate (sampleRate);
+    room.reset();
+    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })
+    {
+        b->setSize (1, (int) spec.maximumBlockSize, false, true, false);
+        b->clear();
+    }
+
+    setGateCoefficients();
+    gateOpen = true;
+    gateGain = gateTarget = 1.0f;
+    gatePower = 0.0f;
+    gateHoldCounter = 0;
+    gateLastThresholdDb = 1000.0f;
+    gateOpenThreshold = gateCloseThreshold = 0.0f;
+
+    // Fixed gains start on their value.
+    auto setFixed = [] (CachedDecibelGain& g, float db) {
+        setGainDecibelsCached (g, db);
+        g.gain.reset();
+    };
+    setFixed (eleganteTrim, -10.0f);
+    setFixed (cleanTrim, 1.0f);
+    commonGain.gain.setGainLinear (1.6f);
+    commonGain.gain.reset();
+
+    morsoOutput1 = std::pow (10.0f, 0.5f / 20.0f);
+    morsoOutput0 = std::pow (10.0f, -5.0f / 20.0f);
+    morsoSlew = 0.0f;
+    designMorsoMode1 (morsoRequestedDrive);
+
+    eleganteShaper.functionToUse = shapers::tanh2;
+    cleanShaper1.functionToUse = shapers::cleanPade08;
+    cleanShaper2.functionToUse = shapers::cleanPade12;
+    crunchShaper.functionToUse = shapers::tanh15;
+
+    invalidateCaches();
+    rebuildAll = false;
+
+    gateMixInitialised = ampOnInitialised = channelInitialised = cabBypassInitialised = false;
+    cabOnInitialised = blendInitialised = brightBlendInitialised = driveBlendInitialised = false;
+    toneInitialised = roomInitialised = false;
+}
+
+void AmpChannelChain::reset()
+{
+    for (auto& f : filters)
+        f.reset();
+    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
+        b->reset();
+    cab1Delay.reset();
+    cab2Delay.reset();
+    room.reset();
+    cab1Engine.reset();
+    cab2Engine.reset();
+    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })
+        b->clear();
+
+    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
+                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput,
+                     &cab1Volume, &cab2Volume })
+        g->gain.reset();
+
+    gateOpen = true;
+    gateGain = gateTarget = 1.0f;
+    gatePower = 0.0f;
+    gateHoldCounter = 0;
+    gateLastThresholdDb = 1000.0f;
+
+    channelFade.setCurrentAndTargetValue (1.0f);
+    ampOn.setCurrentAndTargetValue (1.0f);
+    sagDepth = 5.25f;
+    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
+    sagOnRamp.setCurrentAndTargetValue (0.0f);
+    valveRamp.setCurrentAndTargetValue (0.0f);
+    padeDrive.setCurrentAndTargetValue (1.0f);
+
+    // MORSO settles on what was last asked of it.
+    morsoSlew = 0.0f;
+    morsoCurrentMode = morsoFromMode = morsoToMode = morsoRequestedMode;
+    morsoSwitching = false;
+    morsoFade.setCurrentAndTargetValue (1.0f);
+    morsoDrive.setCurrentAndTargetValue (morsoRequestedDrive);
+    if (sampleRate > 0.0)
+        designMorsoMode1 (morsoRequestedDrive);
+
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp, &cab1DelayMs, &cab2DelayMs,
+                     &cab1OnRamp, &cab2OnRamp, &cabBypassRamp, &blendRamp })
+        r->setCurrentAndTargetValue (0.0f);
+
+    invalidateCaches();
+
+    gateMixInitialised = ampOnInitialised = channelInitialised = cabBypassInitialised = false;
+    cabOnInitialised = blendInitialised = brightBlendInitialised = driveBlendInitialised = false;
+}
+
+// ---- synchronisation -------------------------------------------------------------------------
+
+void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSampleRate) noexcept
+{
+    if (newSampleRate > 0.0 && newSampleRate != sampleRate)
+    {
+        sampleRate = newSampleRate;
+        rebuildAll = true;
+        invalidateCaches();
+    }
+    if (sampleRate <= 0.0)
+        return;
+
+    setGateCoefficients();
+
+    if (! gateMixInitialised)
+    {
+        gateMix.setCurrentAndTargetValue (s.gateThreshold < -0.05f ? 1.0f : 0.0f);
+        gateMixInitialised = true;
+    }
+    if (! toneInitialised)
+    {
+        const float values[] = { s.ampBass, s.ampMid, s.ampTreble, s.ampPresence, s.ampDepth };
+        for (size_t i = 0; i < toneRamps.size(); ++i)
+            toneRamps[i].setCurrentAndTargetValue (values[i]);
+        toneInitialised = true;
+    }
+    if (! ampOnInitialised)
+    {
+        ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
+        ampOnInitialised = true;
+    }
+    if (! cabBypassInitialised)
+    {
+        cabBypassRamp.setCurrentAndTargetValue (s.cabBypass ? 1.0f : 0.0f);
+        cabBypassInitialised = true;
+    }
+
+    rebuildCoefficients (s);
+
+    const float mix = juce::jlimit (0.0f, 1.0f, s.shortRoomMix);
+    if (! roomInitialised)
+    {
+        roomMix.setCurrentAndTargetValue (mix);
+        roomInitialised = true;
+    }
+    roomMix.setTargetValue (mix);
+
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.08f + 0.42f * std::pow (roomMix.getCurrentValue(), 1.6f);
+    p.damping = 0.5f;
+    p.wetLevel = 1.0f;
+    p.dryLevel = 0.0f;
+    p.width = 1.0f;
+    p.freezeMode = 0.0f;
+    room.setParameters (p);
+
+    setGainDecibelsCached (cab1Volume, s.cab1Vol);
+    setGainDecibelsCached (cab2Volume, s.cab2Vol);
+}
+
+void AmpChannelChain::setGateCoefficients() noexcept
+{
+    const auto coeff = [this] (double seconds) { return (float) std::exp (-1.0 / (seconds * sampleRate)); };
+    gateHoldLength = juce::roundToInt (0.02 * sampleRate);
+    gateDetectorCoeff = coeff (0.01);
+    gateAttackCoeff = coeff (0.0001);
+    gateReleaseCrunch = coeff (0.025);
+    gateReleaseClean = coeff (0.05);
+}
+
+// ---- block orchestration -----------------------------------------------------------------------
+
+void AmpChannelChain::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                               const ParameterSnapshot& s) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    auto& block = context.getOutputBlock();
+    if (block.getNumChannels() == 0)
+        return;
+    float* x = block.getChannelPointer (0);
+    const int total = (int) block.getNumSamples();
+
+    if (sampleRate <= 0.0 || dryBuffer.getNumSamples() == 0)
+    {
+        juce::FloatVectorOperations::clear (x, total);
+        return;
+    }
+
+    // While a tone ramp moves, the block is cut into pieces of 64 samples so that the
+    // knob-driven coefficients follow it; scratch buffers hold one prepared block, so a
+    // longer block is always taken in prepared pieces.
+    const bool toneMoving = std::any_of (toneRamps.begin(), toneRamps.end(), [] (const Ramp& r) { return r.isSmoothing(); });
+    const int maxPiece = (int) spec.maximumBlockSize;
+    const int piece = toneMoving ? juce::jmin (rampPieceSize, maxPiece) : maxPiece;
+    for (int start = 0; start < total; start += piece)
+        processPiece (x + start, juce::jmin (piece, total - start), s);
+}
+
+void AmpChannelChain::processPiece (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    // A non-finite or runaway input sample would poison every filter state after it.
+    sanitizeSamples (x, n, 1.0e6f);
+
+    updateChannelSwitch (s);
+
+    processInputStage (x, n, s);
+    processGate (x, n, s);
+    runPedal (snapMix, s.snapPedalOn, x, n, [this, &s] (float* y, int len) { processSnapper (y, len, s); });
+    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &s] (float* y, int len) { processElegante (y, len, s); });
+    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &s] (float* y, int len) { processMorso (y, len, s); });
+
+    if (! ampOnInitialised)
+    {
+        ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
+        ampOnInitialised = true;
+    }
+    ampOn.setTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
+
+    const bool ampRamping = ampOn.isSmoothing();
+    if (ampRamping || ampOn.getTargetValue() > 0.0f)
+    {
+        float* dry = dryBuffer.getWritePointer (0);
+        if (ampRamping)
+            juce::FloatVectorOperations::copy (dry, x, n);
+
+        processAmpSection (x, n, s);
+
+        if (ampRamping)
+            for (int i = 0; i < n; ++i)
+                x[i] = dry[i] + (x[i] - dry[i]) * ampOn.getNextValue();
+    }
+
+    processChannelFade (x, n);
+}
+
+void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
+{
+    const bool requested = s.channel2Selected;
+    if (! channelInitialised)
+    {
+        activeCrunch = pendingCrunch = requested;
+        switchingChannel = false;
+        channelFade.setCurrentAndTargetValue (1.0f);
+        channelInitialised = true;
+        designVoicing4();
+        return;
+    }
+
+    if (! switchingChannel)
+    {
+        if (requested != activeCrunch)
+        {
+            pendingCrunch = requested;
+            switchingChannel = true;
+            channelFade.setTargetValue (0.0f);
+        }
+        return;
+    }
+
+    if (requested == activeCrunch)
+    {
+        switchingChannel = false;
+        channelFade.setTargetValue (1.0f);
+        return;
+    }
+    pendingCrunch = requested;
+
+    // The old channel has faded out completely: the new one takes over and fades in.
+    if (! channelFade.isSmoothing() && channelFade.getCurrentValue() <= 0.0001f)
+    {
+        activeCrunch = pendingCrunch;
+        switchingChannel = false;
+        channelFade.setTargetValue (1.0f);
+        designVoicing4();
+    }
+}
+
+void AmpChannelChain::processChannelFade (float* x, int n) noexcept
+{
+    if (! channelFade.isSmoothing())
+    {
+        if (channelFade.getTargetValue() <= 0.5f)
+            juce::FloatVectorOperations::clear (x, n);
+        else if (channelFade.getCurrentValue() < 0.9999f)
+            juce::FloatVectorOperations::multiply (x, channelFade.getCurrentValue(), n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = channelFade.getNextValue();
+        if (f <= 0.00001f)
+            x[i] = 0.0f;
+        else if (f < 0.9999f)
+            x[i] *= f;
+    }
+}
+
+template <typename PedalFn>
+void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept
+{
+    mix.setTargetValue (on ? 1.0f : 0.0f);
+    const bool ramping = mix.isSmoothing();
+    if (! ramping && mix.getCurrentValue() <= 0.0001f && mix.getTargetValue() <= 0.0001f)
+        return;
+
+    const bool mixing = ramping || mix.getCurrentValue() < 0.9999f || mix.getTargetValue() < 0.9999f;
+    float* dry = generalBuffer.getWritePointer (0);
+    if (mixing)
+        juce::FloatVectorOperations::copy (dry, x, n);
+
+    pedal (x, n);
+
+    if (mixing)
+        for (int i = 0; i < n; ++i)
+            x[i] = dry[i] + (x[i] - dry[i]) * mix.getNextValue();
+}
+
+// ---- coefficient designs -----------------------------------------------------------------------
+
+void AmpChannelChain::design (Filter f, const FilterDesign& d) noexcept
+{
+    assignFilterDesign (filter (f), makeFilterDesign (d, sampleRate));
+}
+
+void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
+{
+    for (int i = 0; i < numFilters; ++i)
+    {
+        const auto f = (Filter) i;
+        FilterDesign d;
+        if (fixedDesign (f, sampleRate, activeCrunch, d))
+        {
+            if (installAndClear)
+            {
+                const auto c = makeFilterDesign (d, sampleRate);
+                setFilterCoefficients (filter (f), c[0], c[1], c[2], c[3], c[4], c[5]);
+            }
+            else
+                design (f, d);
+        }
+        else if (installAndClear)
+        {
+            setFilterCoefficients (filter (f), 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        }
+    }
+}
+
+void AmpChannelChain::designVoicing4() noexcept
+{
+    FilterDesign d;
+    fixedDesign (Filter::voicing4, sampleRate, activeCrunch, d);
+    design (Filter::voicing4, d);
+    caches[(size_t) Cache::voicing4] = (float) d.gainDb;
+}
+
+bool AmpChannelChain::moved (Cache c, float v) noexcept
+{
+    auto& cached = caches[(size_t) c];
+    if (std::abs (v - cached) <= 0.0001f)
+        return false;
+    cached = v;
+    return true;
+}
+
+void AmpChannelChain::invalidateCaches() noexcept
+{
+    caches.fill (cacheInvalid);
+    morsoLastDrive = -1000.0f;
+}
+
+void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
+{
+    if (rebuildAll)
+    {
+        rebuildAll = false;
+        designFixedFilters (false);
+    }
+
+    if (moved (Cache::inputHpfOff, 40.0f))
+        design (Filter::inputHpfOff, { Type::highPass, 40, 0.707, 0 });
+    if (moved (Cache::inputHpfOn, 180.0f))
+        design (Filter::inputHpfOn, { Type::highPass, 180, 0.707, 0 });
+    if (moved (Cache::preampHighPass, s.preampHighPassFreq))
+        design (Filter::crunchPreampHighPass, { Type::highPass, s.preampHighPassFreq, 0.7, 0 });
+
+    const float lowPassMax = (float) juce::jmin (18000.0, 0.45 * sampleRate);
+    const float lowPass = juce::jlimit (10.0f, lowPassMax, s.preampLowPassFreq);
+    if (moved (Cache::preampLowPass, lowPass))
+        design (Filter::crunchPreampLowPass, { Type::lowPass, lowPass, 0.7, 0 });
+
+    const float inputLowPass = (float) juce::jmin (0.45 * sampleRate, 10000.0);
+    if (moved (Cache::preampInput, inputLowPass))
+        design (Filter::crunchPreampInput, { Type::lowPass, inputLowPass, 0.707, 0 });
+
+    if (moved (Cache::eleganteLowCut, 250.0f))
+        design (Filter::eleganteLowCut, { Type::highPass, 250, 0.7, 0 });
+    const float tone = s.elegantePedalTone;
+    if (moved (Cache::eleganteTone, tone))
+        design (Filter::eleganteTone, { Type::lowPass, 400.0 + 360.0 * tone, 0.7 + 0.05 * tone, 0 });
+    if (moved (Cache::eleganteBite, s.elegantePedalBite))
+        design (Filter::eleganteBite, { Type::peak, 2300, 0.7, 1.2 * s.elegantePedalBite });
+    if (moved (Cache::voicing4, activeCrunch ? 4.0f : 3.0f))
+        designVoicing4();
+
+    design (Filter::eleganteHighCut, { Type::lowPass, 4000, 0.7, 0 });
+    setSnapperTimes (s.snapPedalSnap);
+}
+
+void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
+{
+    float* channels[] = { x };
+    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
+    filter (f).process (juce::dsp::ProcessContextReplacing<float> (b));
+}
+
+// ---- cab engines -------------------------------------------------------------------------------
+
+void AmpChannelChain::selectFactoryIrs (int cab1Index, int cab2Index) noexcept
+{
+    cab1Engine.selectFactoryIr (cab1Index);
+    cab2Engine.selectFactoryIr (cab2Index);
+}
+
+void AmpChannelChain::prepareCabIrs (int cab1Index, int cab2Index)
+{
+    cab1Engine.loadInitial (cab1Index);
+    cab2Engine.loadInitial (cab2Index);
+}
+
+void AmpChannelChain::setCabIrBank (AmpCore::UserIRBank* bank) noexcept
+{
+    cab1Engine.setBank (bank);
+    cab2Engine.setBank (bank);
+}
+
+int AmpChannelChain::getCabUserIndex (int slot) const noexcept
+{
+    return slot == 2 ? cab2Engine.getUserIndex() : cab1Engine.getUserIndex();
+}
+
+bool AmpChannelChain::hasPendingCabWork() const noexcept
+{
+    return cab1Engine.hasPendingWork() || cab2Engine.hasPendingWork();
+}
+
+void AmpChannelChain::serviceCabIrs()
+{
+    cab1Engine.serviceCommands();
+    cab2Engine.serviceCommands();
+}

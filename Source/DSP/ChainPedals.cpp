@@ -1,0 +1,329 @@
+// The chain's first stages, on the audio thread: input gain and high-pass, noise gate, and
+// the SNAPPER, ELEGANTE and MORSO pedals (each inside the common on/off mix frame).
+#include "DSP/AmpChannelChain.h"
+
+namespace
+{
+void processGain (CachedDecibelGain& g, float* x, int n) noexcept
+{
+    float* channels[] = { x };
+    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
+    g.gain.process (juce::dsp::ProcessContextReplacing<float> (b));
+}
+
+void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
+{
+    float* channels[] = { x };
+    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
+    shaper.process (juce::dsp::ProcessContextReplacing<float> (b));
+}
+
+// What a MORSO drive value (0..10) turns into.
+struct MorsoDriveMap
+{
+    float mix, drive0, slew1, drive1, output1;
+};
+
+MorsoDriveMap mapMorsoDrive (float d) noexcept
+{
+    const float u = juce::jlimit (0.0f, 1.0f, d / 10.0f) / 0.45f;
+    const float k = juce::jmax (u - 1.0f, 0.0f);
+    const float gainExtra = 1.0f + 1.1f * k * std::sqrt (k);
+    const float v = juce::jlimit (0.0f, 1.0f, u);
+    const float mix = v < 0.5f ? 0.5f * v : 0.25f + 1.5f * (v - 0.5f);
+    return { mix,
+             (12.0f * mix + 1.0f) * gainExtra,
+             0.5f / (20.0f * mix * gainExtra + 1.0f),
+             (7.0f * mix + 1.0f) * gainExtra,
+             1.0f / (0.4f * mix * gainExtra + 1.0f) };
+}
+
+float powerFromDecibels (float db) noexcept
+{
+    if (db <= -100.0f)
+        return 0.0f;
+    const float a = std::pow (10.0f, db / 20.0f);
+    return a * a;
+}
+} // namespace
+
+// ---- input stage -----------------------------------------------------------------------------
+
+void AmpChannelChain::processInputStage (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    // CRUNCH runs 3 dB hotter into its own gain structure.
+    setGainDecibelsCached (inputGain, s.inputGain - (activeCrunch ? 3.0f : 0.0f));
+    processGain (inputGain, x, n);
+
+    hpfMix.setTargetValue (s.ampHighPass ? 1.0f : 0.0f);
+    float* copy = secondBuffer.getWritePointer (0);
+    juce::FloatVectorOperations::copy (copy, x, n);
+    runFilter (Filter::inputHpfOff, x, n);
+    runFilter (Filter::inputHpfOn, copy, n);
+
+    if (! hpfMix.isSmoothing() && hpfMix.getCurrentValue() == 0.0f)
+        return; // a + (b - a) * 0 is a
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] + (copy[i] - x[i]) * hpfMix.getNextValue();
+}
+
+// ---- noise gate ------------------------------------------------------------------------------
+
+void AmpChannelChain::processGate (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    const float thr = s.gateThreshold;
+    const bool active = thr < -0.05f;
+    if (! gateMixInitialised)
+    {
+        gateMix.setCurrentAndTargetValue (active ? 1.0f : 0.0f);
+        gateMixInitialised = true;
+    }
+    gateMix.setTargetValue (active ? 1.0f : 0.0f);
+
+    if (! gateMix.isSmoothing() && gateMix.getCurrentValue() <= 0.0001f && ! active)
+        return;
+
+    gateReleaseCoeff = activeCrunch ? gateReleaseCrunch : gateReleaseClean;
+
+    if (thr != gateLastThresholdDb)
+    {
+        // The knob opens the gate at -100 dB minus its value: -60 opens at -40 dB, and it
+        // closes 6 dB lower.
+        gateLastThresholdDb = thr;
+        gateOpenThreshold = gateCloseThreshold = 0.0f;
+        if (active)
+        {
+            const float openDb = juce::jlimit (-100.0f, 0.0f, -100.0f - thr);
+            gateOpenThreshold = powerFromDecibels (openDb);
+            gateCloseThreshold = powerFromDecibels (openDb - 6.0f);
+        }
+    }
+
+    const float cDet = gateDetectorCoeff, cAtt = gateAttackCoeff, cRel = gateReleaseCoeff;
+    float p = gatePower, g = gateGain, t = gateTarget;
+    int hold = gateHoldCounter;
+    bool open = gateOpen;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float in = x[i];
+        p = in * in * (1.0f - cDet) + cDet * p;
+
+        if (! active)
+        {
+            t = 1.0f;
+            open = true;
+            hold = 0;
+            g = (g - 1.0f) * cAtt + 1.0f;
+        }
+        else
+        {
+            if (open)
+            {
+                if (p >= gateCloseThreshold)
+                    hold = gateHoldLength;
+                else if (hold > 0)
+                    --hold;
+                else
+                {
+                    open = false;
+                    t = 0.0f;
+                }
+            }
+            else if (p > gateOpenThreshold)
+            {
+                open = true;
+                t = 1.0f;
+                hold = gateHoldLength;
+            }
+            const float c = t > g ? cAtt : cRel;
+            g = (g - t) * c + t;
+        }
+
+        x[i] = in + (in * g - in) * gateMix.getNextValue();
+    }
+
+    gatePower = p;
+    gateGain = g;
+    gateTarget = t;
+    gateHoldCounter = hold;
+    gateOpen = open;
+}
+
+// ---- SNAPPER ---------------------------------------------------------------------------------
+
+void AmpChannelChain::setSnapperTimes (float snapValue) noexcept
+{
+    const float snap = juce::jlimit (0.0f, 100.0f, snapValue) / 100.0f;
+    if (snap > 0.5f)
+    {
+        snapDetector.setAttackTime (3.0f + 74.0f * (snap - 0.5f));
+        snapDetector.setReleaseTime (180.0f + 640.0f * (snap - 0.5f));
+    }
+    else
+    {
+        snapDetector.setAttackTime (1.0f + 4.0f * snap);
+        snapDetector.setReleaseTime (30.0f + 300.0f * snap);
+    }
+}
+
+void AmpChannelChain::processSnapper (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    const float sens = s.snapPedalSensitivity;
+    const float snap = juce::jlimit (0.0f, 100.0f, s.snapPedalSnap);
+    float thrDb = -10.0f - 3.0f * sens;
+    if (snap > 50.0f)
+        thrDb -= 6.0f * (snap - 50.0f) / 50.0f;
+    // Below this envelope there is nothing to reduce; above it the 6:1 curve applies.
+    const float thrLinear = std::pow (10.0f, thrDb / 20.0f);
+
+    setGainDecibelsCached (snapMakeup, 0.9f * sens + 3.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = snapDetector.processSample (0, x[i]) + 1.0e-9f;
+        if (e <= thrLinear)
+            continue;
+        const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
+        const float over = level - thrDb;
+        if (over <= 0.0f)
+            continue;
+        const float reduction = 0.8333333f * over;
+        x[i] *= -reduction <= -100.0f ? 0.0f : std::pow (10.0f, -reduction / 20.0f);
+    }
+    snapDetector.snapToZero();
+
+    processGain (snapMakeup, x, n);
+    setGainDecibelsCached (snapOutput, s.snapPedalOutput - 2.0f);
+    processGain (snapOutput, x, n);
+
+    for (int i = 0; i < n; ++i)
+        x[i] = std::tanh (1.8f * x[i]);
+}
+
+// ---- ELEGANTE --------------------------------------------------------------------------------
+
+void AmpChannelChain::processElegante (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    setGainDecibelsCached (eleganteDrive, 2.5f * s.elegantePedalDrive + 5.0f);
+    setGainDecibelsCached (eleganteLevel, s.elegantePedalLevel);
+
+    runFilter (Filter::eleganteLowCut, x, n);
+    processGain (eleganteDrive, x, n);
+    runFilter (Filter::eleganteMid, x, n);
+    processShaper (eleganteShaper, x, n);
+    runFilter (Filter::eleganteHighCut, x, n);
+    runFilter (Filter::eleganteTone, x, n);
+    runFilter (Filter::eleganteBite, x, n);
+    processGain (eleganteLevel, x, n);
+    processGain (eleganteTrim, x, n);
+}
+
+// ---- MORSO -----------------------------------------------------------------------------------
+
+void AmpChannelChain::designMorsoMode1 (float drive) noexcept
+{
+    if (sampleRate <= 0.0)
+        return;
+    const double s = juce::jlimit (0.0f, 1.0f, drive / 10.0f);
+    design (Filter::morsoPeak5000Wide, { FilterType::peak, 5000, 0.3, 3.0 * s });
+    design (Filter::morsoPeak5000, { FilterType::peak, 5000, 0.707, 3.0 * s + 2.0 });
+    design (Filter::morsoLowShelf90, { FilterType::lowShelf, 90, 0.3, 6.0 * s });
+    morsoLastDrive = drive;
+}
+
+void AmpChannelChain::clearMorsoMode (bool mode) noexcept
+{
+    if (! mode)
+    {
+        filter (Filter::morsoHighPass15).reset();
+        filter (Filter::morsoPeak45).reset();
+        return;
+    }
+    for (auto f : { Filter::morsoLowShelf90, Filter::morsoPeak1500, Filter::morsoPeak5000, Filter::morsoPeak5000Wide })
+        filter (f).reset();
+    morsoSlew = 0.0f;
+}
+
+void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    morsoRequestedDrive = std::isfinite (s.morsoPedalDrive) ? juce::jlimit (0.0f, 10.0f, s.morsoPedalDrive) : 0.0f;
+    morsoRequestedMode = s.morsoPedalType;
+
+    // A mode flipped back during a fade snaps to the mode the fade is closer to.
+    if (morsoSwitching && morsoRequestedMode != morsoToMode)
+    {
+        morsoCurrentMode = morsoFade.getCurrentValue() >= 0.5f ? morsoToMode : morsoFromMode;
+        morsoSwitching = false;
+        morsoFade.setCurrentAndTargetValue (1.0f);
+    }
+    if (! morsoSwitching && morsoRequestedMode != morsoCurrentMode)
+    {
+        morsoFromMode = morsoCurrentMode;
+        morsoToMode = morsoRequestedMode;
+        morsoFade.setCurrentAndTargetValue (0.0f);
+        morsoFade.setTargetValue (1.0f);
+        morsoSwitching = true;
+        clearMorsoMode (morsoToMode);
+    }
+
+    morsoDrive.setTargetValue (morsoRequestedDrive);
+
+    const bool usesMode1 = morsoRequestedMode || (morsoSwitching && (morsoFromMode || morsoToMode));
+    if (usesMode1 && std::abs (morsoDrive.getCurrentValue() - morsoLastDrive) > 0.01f)
+        designMorsoMode1 (morsoDrive.getCurrentValue());
+
+    auto& hp15 = filter (Filter::morsoHighPass15);
+    auto& peak45 = filter (Filter::morsoPeak45);
+    auto& shelf90 = filter (Filter::morsoLowShelf90);
+    auto& peak1500 = filter (Filter::morsoPeak1500);
+    auto& peak5000 = filter (Filter::morsoPeak5000);
+    auto& peak5000Wide = filter (Filter::morsoPeak5000Wide);
+
+    const bool driveRamping = morsoDrive.isSmoothing();
+    auto m = mapMorsoDrive (morsoDrive.getCurrentValue());
+
+    auto mode0 = [&] (float in) noexcept {
+        const float a = peak45.processSample (hp15.processSample (in));
+        const float z = juce::jlimit (-1.0f, 1.0f, a) * m.drive0;
+        const float z2 = z * z, z3 = z2 * z, z5 = z3 * z2;
+        return std::tanh (z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5) * morsoOutput0;
+    };
+    auto mode1 = [&] (float in) noexcept {
+        const float c = peak5000.processSample (peak1500.processSample (shelf90.processSample (in)));
+        const float slewed = juce::jlimit (morsoSlew - m.slew1, morsoSlew + m.slew1, c);
+        morsoSlew = slewed;
+        float q = slewed * m.drive1;
+        if (slewed <= 0.0f)
+            q *= 0.7f;
+        const float w = std::tanh (q) * m.output1 * m.mix + (1.0f - m.mix) * c;
+        return peak5000Wide.processSample (w) * morsoOutput1;
+    };
+    auto voice = [&] (bool mode, float in) noexcept { return mode ? mode1 (in) : mode0 (in); };
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (driveRamping)
+            m = mapMorsoDrive (morsoDrive.getNextValue());
+        if (! morsoSwitching)
+            x[i] = voice (morsoCurrentMode, x[i]);
+        else
+        {
+            const float a = voice (morsoFromMode, x[i]);
+            const float b = voice (morsoToMode, x[i]);
+            x[i] = a + (b - a) * morsoFade.getNextValue();
+        }
+    }
+    for (auto* f : { &hp15, &peak45, &shelf90, &peak1500, &peak5000, &peak5000Wide })
+        f->snapToZero();
+
+    if (morsoSwitching && ! morsoFade.isSmoothing())
+    {
+        morsoSwitching = false;
+        morsoCurrentMode = morsoToMode;
+        morsoFade.setCurrentAndTargetValue (1.0f);
+    }
+
+    setGainDecibelsCached (morsoLevel, s.morsoPedalLevel);
+    processGain (morsoLevel, x, n);
+}

@@ -1,0 +1,131 @@
+#include "DSP/ChainUtilities.h"
+
+void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept
+{
+    if (decibels == g.lastDecibels)
+    {
+        g.gain.setGainLinear (g.lastLinear);
+        return;
+    }
+    g.lastDecibels = decibels;
+    g.lastLinear = decibelsToGainOrSilence (decibels);
+    g.gain.setGainLinear (g.lastLinear);
+}
+
+void sanitizeSamples (float* samples, int numSamples, float limit) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        // Written so that NaN fails the test and is replaced too.
+        if (! (std::abs (x) <= limit))
+            samples[i] = 0.0f;
+    }
+}
+
+void sanitizeBlock (juce::dsp::AudioBlock<float> block) noexcept
+{
+    constexpr float limit = 1.0e6f;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        sanitizeSamples (block.getChannelPointer (ch), (int) block.getNumSamples(), limit);
+}
+
+float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noexcept
+{
+    const float first = ramp.getNextValue();
+    if (numSamples >= 2)
+        ramp.skip (numSamples - 1);
+    return first;
+}
+
+void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<float> block, CabDelayLine& line,
+                       juce::SmoothedValue<float>& delayMs) noexcept
+{
+    const float limit = cabDelayLimit (line);
+    auto delayFor = [sampleRate, limit] (float ms) {
+        return juce::jlimit (0.0f, limit, (float) (sampleRate * (double) ms / 1000.0));
+    };
+
+    if (! delayMs.isSmoothing())
+    {
+        line.setDelay (delayFor (delayMs.getTargetValue()));
+        line.process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+
+    constexpr int segment = 32;
+    for (int start = 0; start < numSamples; start += segment)
+    {
+        const int len = juce::jmin (segment, numSamples - start);
+        line.setDelay (delayFor (takeBlockRampValue (len, delayMs)));
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            auto* x = block.getChannelPointer (ch) + start;
+            for (int i = 0; i < len; ++i)
+            {
+                line.pushSample ((int) ch, x[i]);
+                x[i] = line.popSample ((int) ch);
+            }
+        }
+    }
+}
+
+void setFilterCoefficients (juce::dsp::IIR::Filter<float>& filter, float b0, float b1, float b2, float a0, float a1,
+                            float a2)
+{
+    if (filter.coefficients == nullptr)
+        filter.coefficients = new juce::dsp::IIR::Coefficients<float>();
+
+    const bool degenerate = std::abs (a0) <= std::numeric_limits<float>::epsilon();
+    const float scale = degenerate ? 0.0f : 1.0f / a0;
+    auto& c = filter.coefficients->coefficients;
+    c.clearQuick();
+    c.ensureStorageAllocated (8);
+    for (float v : { b0, b1, b2, a1, a2 })
+        c.add (v * scale);
+    filter.reset();
+}
+
+void resetFilterToIdentity (juce::dsp::IIR::Filter<float>& filter)
+{
+    filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    filter.reset();
+}
+
+double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcept
+{
+    return juce::jlimit (1.0, juce::jmax (1.0, d.maxFraction * sampleRate), d.frequency);
+}
+
+std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate) noexcept
+{
+    using AC = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto f = (float) clampedDesignFrequency (d, sampleRate);
+    const auto q = (float) juce::jmax (1.0e-3, d.q);
+    const auto gain = juce::jmax (1.0e-15f, decibelsToGainOrSilence ((float) d.gainDb));
+
+    switch (d.type)
+    {
+        case FilterType::highPass:  return AC::makeHighPass (sampleRate, f, q);
+        case FilterType::lowPass:   return AC::makeLowPass (sampleRate, f, q);
+        case FilterType::lowShelf:  return AC::makeLowShelf (sampleRate, f, q, gain);
+        case FilterType::highShelf: return AC::makeHighShelf (sampleRate, f, q, gain);
+        case FilterType::peak:      break;
+    }
+    return AC::makePeakFilter (sampleRate, f, q, gain);
+}
+
+namespace shapers
+{
+namespace
+{
+// Initialised before main, so the audio thread never runs a guarded static initialiser.
+const float cleanOffset08 = padeOffset (0.8f);
+const float cleanOffset12 = padeOffset (1.2f);
+} // namespace
+
+float tanh2 (float x) noexcept { return std::tanh (2.0f * x); }
+float tanh15 (float x) noexcept { return std::tanh (1.5f * x); }
+float cleanPade08 (float x) noexcept { return pade (x, 0.8f, cleanOffset08); }
+float cleanPade12 (float x) noexcept { return pade (x, 1.2f, cleanOffset12); }
+} // namespace shapers

@@ -1,0 +1,115 @@
+// Small DSP routines of the channel chain: a decibel gain that converts only when its value
+// changes, the block scrub, a one-call ramp advance, the ramped fractional cab delay, filter
+// coefficient setters and the clamped second-order designs. Everything here that runs per
+// block is audio-thread safe (no allocation, no lock); the coefficient *setters* that create
+// objects run only while preparing.
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+// A gain stage set in decibels that remembers its last value, so that a repeated value
+// costs no conversion. -100 dB and below is silence.
+struct CachedDecibelGain
+{
+    juce::dsp::Gain<float> gain;
+    float lastDecibels = std::numeric_limits<float>::quiet_NaN();
+    float lastLinear = 1.0f;
+};
+
+// Audio thread. Targets the gain's ramp at the value (converted only when it changed).
+void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept;
+
+// 10^(dB/20), or 0 at -100 dB and below.
+inline float decibelsToGainOrSilence (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
+}
+
+// Audio thread. Non-finite samples, and samples beyond +-1e6, become 0; all others stay.
+void sanitizeBlock (juce::dsp::AudioBlock<float> block) noexcept;
+
+// The same scrub with another limit (the cab stage scrubs at 32).
+void sanitizeSamples (float* samples, int numSamples, float limit) noexcept;
+
+// Audio thread. Advances a linear ramp over a block of numSamples and returns its value for
+// the block's first sample.
+float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noexcept;
+
+using CabDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+// The largest delay the cab delay line is driven to: its total size minus 2, so that the
+// interpolated read never reaches the sample just written.
+inline float cabDelayLimit (const CabDelayLine& line) noexcept
+{
+    return (float) juce::jmax (0, line.getMaximumDelayInSamples() - 1);
+}
+
+// Audio thread. Delays the block in place by the ramp's value in milliseconds; while the
+// ramp moves the delay is re-read every 32 samples.
+void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<float> block, CabDelayLine& line,
+                       juce::SmoothedValue<float>& delayMs) noexcept;
+
+// Preparing thread only (may create the coefficient object). Installs b0..a2 normalised
+// by a0 (all zero when a0 is 0) and clears the filter's state.
+void setFilterCoefficients (juce::dsp::IIR::Filter<float>& filter, float b0, float b1, float b2, float a0, float a1,
+                            float a2);
+
+// Preparing thread only (allocates). Gives the filter a new second-order pass-through
+// object, so that filters which shared the old one keep it, and clears the state.
+void resetFilterToIdentity (juce::dsp::IIR::Filter<float>& filter);
+
+// Audio thread. Replaces a second-order filter's coefficients in place and keeps its state.
+// The filter must already hold second-order coefficients (installed while preparing), so
+// that neither the coefficient array nor the filter's state is reallocated.
+inline void assignFilterDesign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 6>& design) noexcept
+{
+    *filter.coefficients = design;
+}
+
+// The second-order designs of the chain: JUCE's closed forms with the frequency clamped to
+// [1 Hz, maxFraction x rate] (below Nyquist at every rate; JUCE's peaks and shelves also
+// clamp to 2 Hz themselves) and, for peaks and shelves, the gain factor to at least 1e-15.
+enum class FilterType
+{
+    highPass,
+    lowPass,
+    peak,
+    lowShelf,
+    highShelf
+};
+
+struct FilterDesign
+{
+    FilterType type = FilterType::peak;
+    double frequency = 1000.0;
+    double q = 0.707;
+    double gainDb = 0.0;
+    double maxFraction = 0.45; // of the sample rate
+};
+
+// The frequency a design is actually built at.
+double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcept;
+
+// Audio thread safe (returns by value).
+std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate) noexcept;
+
+// The chain's memoryless shapers. Each maps 0 to exactly 0.
+namespace shapers
+{
+// P(u) = u (u^2 + 27) / (9 u^2 + 27 + 1e-6): a Pade approximation of tanh that keeps rising.
+inline float padeCore (float u) noexcept { return u * (u * u + 27.0f) / (9.0f * u * u + 27.0f + 1.0e-6f); }
+
+// The biased Pade clipper, with its constant term passed in (padeOffset of the same k).
+inline float padeOffset (float k) noexcept { return padeCore (1.22f * k * 0.085f); }
+inline float pade (float x, float k, float offset) noexcept { return (padeCore (1.22f * k * (x + 0.085f)) - offset) * 0.955f; }
+inline float pade (float x, float k) noexcept { return pade (x, k, padeOffset (k)); }
+
+float tanh2 (float x) noexcept;      // ELEGANTE
+float tanh15 (float x) noexcept;     // CRUNCH
+float cleanPade08 (float x) noexcept; // CLEAN, first shaper
+float cleanPade12 (float x) noexcept; // CLEAN, second shaper
+} // namespace shapers

@@ -1,0 +1,894 @@
+#include "DSP/FdnReverbCore.h"
+
+#include "DSP/SmoothingCompat.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+// ---- Parameter block ----------------------------------------------------------------------
+
+bool FdnReverbParams::equals (const FdnReverbParams& o) const noexcept
+{
+#define ORV_FDN_EQUAL(name, value) && name == o.name
+    return true ORV_FDN_PARAMS (ORV_FDN_EQUAL);
+#undef ORV_FDN_EQUAL
+}
+
+namespace
+{
+#define ORV_FDN_COUNT(name, value) +1
+constexpr int fieldCount = 0 ORV_FDN_PARAMS (ORV_FDN_COUNT);
+#undef ORV_FDN_COUNT
+static_assert (fieldCount == FdnReverbParams::numFields);
+
+constexpr float twoPi = 6.2831855f;
+constexpr float rootHalf = 0.70710677f;
+// -ln(1e-3): a feedback stage whose gain falls by 60 dB over the decay time.
+constexpr float ln1000 = 6.907755f;
+// Lines above this size are treated as an allocation failure rather than attempted.
+constexpr double maxLineSamples = 1 << 29;
+
+inline float clampf (float x, float lo, float hi) noexcept { return x < lo ? lo : (hi < x ? hi : x); }
+
+inline float clamp8f (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return clampf (x, -8.0f, 8.0f);
+}
+
+inline uint32_t lowbias32 (uint32_t h) noexcept
+{
+    h = (h ^ (h >> 16)) * 0x7FEB352Du;
+    h = (h ^ (h >> 15)) * 0x846CA68Bu;
+    return h ^ (h >> 16);
+}
+
+inline float unitFraction (uint32_t h) noexcept { return (float) (h & 0xFFFFFFu) * (1.0f / 16777216.0f); }
+
+inline int nearestAway (double x) noexcept { return (int) std::round (x); }
+
+inline float processOnePole (float& state, float x, float a) noexcept
+{
+    const float s = std::isfinite (state) ? state : 0.0f;
+    const float y = clamp8f ((clamp8f (x) - s) * a + s);
+    // Adding and removing 0.1 in float drops values far below the signal (no denormals).
+    state = (y + 0.1f) - 0.1f;
+    return state;
+}
+
+inline float processDcBlocker (float& x1, float& y1, float x) noexcept
+{
+    if (! std::isfinite (x1))
+        x1 = 0.0f;
+    if (! std::isfinite (y1))
+        y1 = 0.0f;
+    const float xc = clamp8f (x);
+    const float y = xc - x1 + 0.9997f * y1;
+    x1 = xc;
+    const float r = clamp8f (y);
+    y1 = (clamp8f (r) + 0.1f) - 0.1f;
+    return r;
+}
+
+inline float readFractional (const FdnDelayLine& line, float delay) noexcept
+{
+    if (line.length < 2)
+        return line.buffer.empty() ? 0.0f : line.buffer[0];
+    const float d = clampf (delay, 1.0f, (float) (line.length - 3));
+    float pos = (float) line.writeIndex - d;
+    if (pos < 0.0f)
+        pos += (float) line.length;
+    if (! std::isfinite (pos))
+        return line.buffer[0];
+    int i = (int) pos;
+    i = i < 0 ? 0 : (i > line.length - 1 ? line.length - 1 : i);
+    const float frac = clampf (pos - (float) i, 0.0f, 1.0f);
+    int j = i + 1;
+    if (j >= line.length)
+        j = 0;
+    const float a = line.buffer[(size_t) i];
+    return a + frac * (line.buffer[(size_t) j] - a);
+}
+
+inline void writeLine (FdnDelayLine& line, float value) noexcept
+{
+    line.buffer[(size_t) line.writeIndex] = clamp8f (value);
+    if (++line.writeIndex >= line.length)
+        line.writeIndex = 0;
+}
+
+// Allpass with coefficient g (already held to +-0.999) read at the given delay.
+inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noexcept
+{
+    const float xc = clamp8f (x);
+    const float d = clamp8f (readFractional (line, delay));
+    const float y = clamp8f (d - g * xc);
+    writeLine (line, g * y + xc);
+    return y;
+}
+
+inline float processAllpass (FdnDelayLine& line, float x, float scale) noexcept
+{
+    return allpassWith (line, x, clampf (line.coefficient * scale, -0.999f, 0.999f), line.delay);
+}
+
+inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, float depth, float g) noexcept
+{
+    return allpassWith (line, x, g, std::fmax (line.delay + m * depth, 1.0f));
+}
+
+inline float softKneeLimit (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    const float c = clampf (x, -6.0f, 6.0f);
+    const float a = std::fabs (c);
+    if (a > 1.5f)
+    {
+        const float e = a - 1.5f;
+        const float v = 1.5f + e / (1.0f + 0.35f * e);
+        return c < 0.0f ? -v : v;
+    }
+    return c;
+}
+
+inline float stageFilterStore (float v) noexcept
+{
+    return std::isfinite (v) ? clampf (v, -8.0f, 8.0f) : 0.0f;
+}
+} // namespace
+
+float mapLogTaper (float position, float minimum, float middle, float maximum) noexcept
+{
+    const float lo = std::fmax (minimum, 0.025f);
+    const float hi = std::fmax (maximum, lo + 0.05f);
+    const float r = hi / lo;
+    if (r <= 1.0001f)
+        return lo;
+    const float m = middle < lo + 0.01f ? lo + 0.01f : std::fmin (middle, hi - 0.01f);
+    const float t = std::log (m / lo) / std::log (r);
+    const float e = std::log (clampf (t, 0.01f, 0.99f)) / std::log (0.5f);
+    const float q = clampf (position, 0.0f, 1.0f);
+    if (std::isfinite (e) && e >= 0.05f)
+        return lo * std::pow (r, std::pow (q, e));
+    return lo * std::pow (r, q);
+}
+
+float logTaperMap (float value, float minimum, float middle, float maximum) noexcept
+{
+    const float lo = std::fmax (minimum, 0.025f);
+    const float hi = std::fmax (maximum, lo + 0.05f);
+    const float r = hi / lo;
+    if (r <= 1.0001f)
+        return 0.0f;
+    const float m = middle < lo + 0.01f ? lo + 0.01f : std::fmin (middle, hi - 0.01f);
+    const float t = std::log (m / lo) / std::log (r);
+    const float e = std::log (clampf (t, 0.01f, 0.99f)) / std::log (0.5f);
+    const float u = std::log (clampf (value, lo, hi) / lo) / std::log (r);
+    const float ePrime = (std::isfinite (e) && e >= 0.05f) ? e : 1.0f;
+    return clampf (std::pow (clampf (u, 0.0f, 1.0f), 1.0f / ePrime), 0.0f, 1.0f);
+}
+
+float onePoleCoefficient (float frequency, float sampleRate) noexcept
+{
+    return clampf (1.0f - std::exp (-twoPi * clampf (frequency, 20.0f, 20000.0f) / std::fmax (sampleRate, 1.0f)), 0.001f,
+                   0.999f);
+}
+
+// ---- Lines and diffusers ------------------------------------------------------------------
+
+void FdnDelayLine::allocate (int n)
+{
+    std::vector<float>().swap (buffer);
+    buffer.assign ((size_t) std::max (n, 0), 0.0f);
+    length = (int) buffer.size();
+    writeIndex = 0;
+}
+
+void FdnDelayLine::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void FdnDelayLine::clearForReadsUpTo (int maxDelay) noexcept
+{
+    const int keep = std::max (0, length - std::max (maxDelay, 0));
+    std::fill (buffer.begin() + keep, buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+namespace
+{
+const float diffuser4Ms[2][4] = { { 13.1f, 23.7f, 37.3f, 53.9f }, { 15.7f, 27.1f, 41.9f, 61.3f } };
+const float diffuser4Signs[2][4] = { { 1.0f, -1.0f, 1.0f, -1.0f }, { -1.0f, 1.0f, -1.0f, 1.0f } };
+const float diffuser4Weights[4] = { 0.55f, 0.48f, 0.42f, 0.36f };
+const float diffuser3Ms[2][3] = { { 0.71f, 1.31f, 2.39f }, { 0.83f, 1.13f, 2.71f } };
+const float diffuser3Coefs[2][3] = { { 0.5f, -0.5f, 0.5f }, { -0.5f, 0.5f, -0.5f } };
+
+int stageDelay (float ms, double fs) { return std::max (1, nearestAway (ms * 0.001 * fs)); }
+} // namespace
+
+void FdnDiffuser4::prepare (double fs, bool variant)
+{
+    const int v = variant ? 1 : 0;
+    for (int s = 0; s < 4; ++s)
+    {
+        const int d = stageDelay (diffuser4Ms[v][s], fs);
+        delays[(size_t) s] = (float) d;
+        std::vector<float>().swap (buffers[(size_t) s]);
+        buffers[(size_t) s].assign ((size_t) d + 1, 0.0f);
+        signs[(size_t) s] = diffuser4Signs[v][s];
+        writeIndices[(size_t) s] = 0;
+    }
+    sampleRate = fs;
+}
+
+void FdnDiffuser4::updateDecay (float decaySeconds) noexcept
+{
+    const float fs = (float) sampleRate;
+    const float t2 = std::fmax (0.5f * decaySeconds, 0.02f) * fs;
+    const float t1 = std::fmax (decaySeconds, 0.02f) * fs;
+    float cumulative = 0.0f;
+    for (int s = 0; s < 4; ++s)
+    {
+        const float d = delays[(size_t) s];
+        cumulative += d;
+        coefficients[(size_t) s] = signs[(size_t) s] * std::fmin (std::exp (-ln1000 * d / t2), 0.55f);
+        weights[(size_t) s] = std::pow (10.0f, -3.0f * cumulative / t1) * diffuser4Weights[s];
+    }
+}
+
+void FdnDiffuser4::reset() noexcept
+{
+    for (auto& b : buffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+    writeIndices.fill (0);
+}
+
+float FdnDiffuser4::process (float x) noexcept
+{
+    float sum = 0.0f;
+    float in = x;
+    for (size_t s = 0; s < 4; ++s)
+    {
+        auto& buf = buffers[s];
+        if (buf.empty())
+            continue;
+        const int len = (int) buf.size();
+        const int w = writeIndices[s];
+        const int r = w + 1 < len ? w + 1 : 0;
+        const float g = coefficients[s];
+        const float y = buf[(size_t) r] - g * in;
+        buf[(size_t) w] = stageFilterStore (g * y + in);
+        writeIndices[s] = r;
+        sum += weights[s] * y;
+        in = y;
+    }
+    return clamp8f (sum);
+}
+
+void FdnDiffuser3::prepare (double fs, bool variant)
+{
+    const int v = variant ? 1 : 0;
+    for (int s = 0; s < 3; ++s)
+    {
+        const int d = stageDelay (diffuser3Ms[v][s], fs);
+        std::vector<float>().swap (buffers[(size_t) s]);
+        buffers[(size_t) s].assign ((size_t) d + 1, 0.0f);
+        coefficients[(size_t) s] = diffuser3Coefs[v][s];
+        writeIndices[(size_t) s] = 0;
+    }
+    lowpassCoefficient = 1.0f - std::exp (-twoPi * 9000.0f / (float) fs);
+    lowpassState = 0.0f;
+}
+
+void FdnDiffuser3::reset() noexcept
+{
+    for (auto& b : buffers)
+        std::fill (b.begin(), b.end(), 0.0f);
+    writeIndices.fill (0);
+    lowpassState = 0.0f;
+}
+
+float FdnDiffuser3::process (float x) noexcept
+{
+    float in = x;
+    for (size_t s = 0; s < 3; ++s)
+    {
+        auto& buf = buffers[s];
+        if (buf.empty())
+            continue;
+        const int len = (int) buf.size();
+        const int w = writeIndices[s];
+        const int r = w + 1 < len ? w + 1 : 0;
+        const float g = coefficients[s];
+        const float y = buf[(size_t) r] - g * in;
+        buf[(size_t) w] = stageFilterStore (g * y + in);
+        writeIndices[s] = r;
+        in = y;
+    }
+    lowpassState = ((in - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
+    return clamp8f (lowpassState);
+}
+
+// ---- Core setup ---------------------------------------------------------------------------
+
+FdnReverbCore::FdnReverbCore()
+{
+    prepare (44100.0);
+    setParameters (FdnReverbParams {});
+}
+
+int FdnReverbCore::seedIndexFor (float seed) noexcept
+{
+    const float scaled = clampf (seed, 0.0f, 1.0f) * 1023.0f;
+    const int index = (int) std::nearbyint (scaled); // halves to even
+    return index < 0 ? 0 : (index > 1023 ? 1023 : index);
+}
+
+float FdnReverbCore::jitterFactor (int seedIndex, int salt, float amount) noexcept
+{
+    const uint32_t h = lowbias32 ((uint32_t) (seedIndex + salt));
+    return (2.0f * unitFraction (h) - 1.0f) * amount + 1.0f;
+}
+
+void FdnReverbCore::computeJitter() noexcept
+{
+    const int s = seedIndexFor (params.seed);
+    jitter.outputTaps = { jitterFactor (s, 4609, 0.05f), jitterFactor (s, 4610, 0.05f), jitterFactor (s, 4611, 0.06f),
+                          jitterFactor (s, 4612, 0.06f) };
+    for (int i = 0; i < 5; ++i)
+        jitter.earlyTaps[(size_t) i] = jitterFactor (s, 4613 + i, 0.09f);
+    jitter.echoTaps = { jitterFactor (s, 4618, 0.08f), jitterFactor (s, 4619, 0.08f), jitterFactor (s, 4620, 0.045f),
+                        jitterFactor (s, 4621, 0.045f) };
+    for (int i = 0; i < 4; ++i)
+        jitter.signs[(size_t) i] = jitterFactor (s, 4625 + i, 1.0f) >= 1.0f ? 1.0f : -1.0f;
+}
+
+void FdnReverbCore::refreshJitter (float previousSeed) noexcept
+{
+    if (seedIndexFor (previousSeed) != seedIndexFor (params.seed))
+        computeJitter();
+}
+
+void FdnReverbCore::allocateBuffers()
+{
+    const double fs = sampleRate;
+    auto len = [fs] (double seconds, int extra, int minimum)
+    {
+        const double n = std::ceil (seconds * fs) + extra;
+        if (! (n <= maxLineSamples))
+            throw std::bad_alloc();
+        return std::max ((int) n, minimum);
+    };
+
+    earlyLine.allocate (len (0.1, 16, 0));
+    inputAllpass1.allocate (len (0.03, 24, 16));
+    inputAllpass2.allocate (len (0.03, 24, 16));
+    inputAllpass3.allocate (len (0.03, 24, 16));
+    earlyAllpass.allocate (len (0.018, 24, 16));
+    loopLine.allocate (len (10.5, 16, 0));
+    tailLine.allocate (len (12.5, 16, 0));
+    loopAllpass1.allocate (len (0.188, 24, 16));
+    loopAllpass2.allocate (len (0.228, 24, 16));
+    loopAllpass3.allocate (len (0.268, 24, 16));
+    sideAllpass1.allocate (len (0.024, 24, 16));
+    sideAllpass2.allocate (len (0.012, 24, 16));
+    sideAllpass3.allocate (len (0.024, 24, 16));
+    tailAllpass1.allocate (len (0.14, 24, 16));
+    tailAllpass2.allocate (len (0.18, 24, 16));
+
+    diffuserLeft.prepare (fs, false);
+    diffuserRight.prepare (fs, true);
+    diffuserA.prepare (fs, false);
+    diffuserB.prepare (fs, true);
+}
+
+bool FdnReverbCore::prepare (double newSampleRate)
+{
+    sampleRate = std::fmax (newSampleRate, 1.0);
+    inverseSampleRate = (float) (1.0 / sampleRate);
+
+    const int rampSteps = (int) std::floor (0.02 * sampleRate);
+    const int slowSteps = (int) std::floor (0.05 * sampleRate);
+    for (int r = 0; r < numRamps; ++r)
+        ramps[(size_t) r].reset (r == rLevel || r == rLoopInput ? slowSteps : rampSteps);
+
+    try
+    {
+        allocateBuffers();
+        ready = true;
+    }
+    catch (const std::exception&)
+    {
+        // Not enough memory for this rate: free what was taken and stay silent.
+        for (auto* line : { &earlyLine, &inputAllpass1, &inputAllpass2, &inputAllpass3, &earlyAllpass, &loopLine,
+                            &tailLine, &loopAllpass1, &loopAllpass2, &loopAllpass3, &sideAllpass1, &sideAllpass2,
+                            &sideAllpass3, &tailAllpass1, &tailAllpass2 })
+            line->allocate (0);
+        ready = false;
+    }
+
+    computeJitter();
+    reset();
+    updateCoefficients();
+    return ready;
+}
+
+void FdnReverbCore::setParameters (const FdnReverbParams& block) noexcept
+{
+    const float previousSeed = params.seed;
+    params = block;
+    refreshJitter (previousSeed);
+    updateCoefficients();
+}
+
+void FdnReverbCore::setParametersIfChanged (const FdnReverbParams& block) noexcept
+{
+    if (! params.equals (block))
+        setParameters (block);
+}
+
+void FdnReverbCore::reset() noexcept
+{
+    diffuserLeft.reset();
+    diffuserRight.reset();
+    diffuserA.reset();
+    diffuserB.reset();
+
+    for (int r : { rLevel, rLoopInput })
+        ramps[(size_t) r].setCurrentAndTargetValue (ramps[(size_t) r].getTargetValue());
+
+    inputDcX1 = inputDcY1 = loopDcX1 = loopDcY1 = tailDcX1 = tailDcY1 = 0.0f;
+    inputLowpassState = loopDampingState = loopCrossoverState = tailLowpassState = sideLowpassState = 0.0f;
+    outputLowpassState.fill (0.0f);
+    presenceLowpassState.fill (0.0f);
+    for (auto* line : { &earlyLine, &inputAllpass1, &inputAllpass2, &inputAllpass3, &earlyAllpass, &loopAllpass1,
+                        &loopAllpass2, &loopAllpass3, &sideAllpass1, &sideAllpass2, &sideAllpass3, &tailAllpass1,
+                        &tailAllpass2 })
+        line->clear();
+    // The loop line is read at most 500 ms back (loop delay; output and echo taps are
+    // shorter) and the tail line at most 480 ms: only that much of each needs zeroing.
+    const int margin = 8;
+    loopLine.clearForReadsUpTo ((int) std::ceil (0.5 * sampleRate) + margin);
+    tailLine.clearForReadsUpTo ((int) std::ceil (0.48 * sampleRate) + margin);
+
+    phase1 = 0.0f;
+    phase2 = 0.23f;
+    randomValue = randomTarget = 0.0f;
+    randomCounter = 0;
+    randomPeriod = std::max (64, nearestAway (0.11 * sampleRate));
+
+    for (int r = rLoopDelay; r <= rTail084; ++r)
+        ramps[(size_t) r].setCurrentAndTargetValue (ramps[(size_t) r].getTargetValue());
+}
+
+void FdnReverbCore::updateCoefficients() noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    auto ms = [fs] (float x) { return x * 0.001f * fs; };
+    auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    auto target = [this] (int r, float v) { orv::setSmoothedTarget (ramps[(size_t) r], v); };
+
+    const float d = unit (p.decay);
+    const float T = mapLogTaper (d, p.decayMinSeconds, p.decayMidSeconds, p.decayMaxSeconds);
+    const float Tp = std::fmax (T, 0.02f);
+
+    // Shaped decay: where the decay control sits between loop gains 0.7 and 0.98, in
+    // decay-time terms, with a knee at 0.84.
+    auto D = [] (float g) { return -3.0f / std::log10 (g); };
+    const float x = clampf (0.7f + 0.28f * d, 0.0001f, 0.9999f);
+    const float n = clampf ((D (x) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0f, 1.0f);
+    const float k = clampf ((D (0.84f) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0001f, 0.9999f);
+    const float s = n <= k ? 0.5f * std::pow (n / k, 0.82f) : 0.5f + 0.5f * std::pow ((n - k) / (1.0f - k), 1.2f);
+
+    const float v = unit (p.density);
+    const float md = 0.65f * unit (p.modDepth);
+    const float df = unit (p.diffusion);
+    const float td = unit (p.tailDiffusion);
+
+    const float a = clampf (p.loopAllpass1Ms, 0.5f, 180.0f);
+    const float b = clampf (p.loopAllpass2Ms, 0.5f, 220.0f);
+    const float c = clampf (p.loopAllpass3Ms, 0.5f, 260.0f);
+    const float loopDelay = ms (clampf (p.loopDelayMs, 20.0f, 500.0f));
+    const float transit = std::fmax ((ms (a) + loopDelay + ms (b) + ms (c)) / fs, 0.001f);
+
+    const float lo = clampf (p.loopGainMin, 0.0f, 0.95f);
+    const float hi = clampf (p.loopGainMax, lo + 0.01f, 0.992f);
+
+    target (rDry, unit (p.dryGain));
+    target (rWet, unit (p.wetGain));
+    target (rLevel, std::pow (10.0f, clampf (p.levelDb, -24.0f, 24.0f) / 20.0f));
+    const float minTap = std::fmin (std::fmin (p.outputTap1Ms, p.outputTap2Ms), std::fmin (p.outputTap3Ms, p.outputTap4Ms));
+    target (rLoopInput, std::pow (10.0f, -0.003f * (a + b + c + minTap) / Tp));
+    target (rHighGain, clampf (std::pow (10.0f, -3.0f * transit / Tp), lo, hi));
+
+    const float B = clampf (1.0f + (clampf (p.bassMultiplier, 0.25f, 4.0f) - 1.0f) * std::pow (d, 0.65f), 0.25f, 4.0f);
+    const float Tlow = std::fmax (B * T * (1.02f + 0.12f * s), 0.05f);
+    const float gLow = std::pow (10.0f, -3.0f * transit / Tlow);
+    target (rLowGain, gLow < lo ? lo : std::fmin (gLow, clampf (hi + 0.006f * s, hi, 0.996f)));
+
+    target (rDamping, 0.97f - 0.72f * unit (p.damping));
+    target (rWidth, clampf (p.width, 0.0f, 2.0f));
+    target (rEarlyTrim, unit (p.earlyTrim));
+    target (rDiffusion, df);
+    target (rLoopDiffusion, unit (p.loopDiffusion));
+    target (rModRate, unit (p.modRate));
+    target (rCrossover, unit (p.crossover));
+    target (rInputBrightness, unit (p.inputBrightness));
+    target (rHighDamping, unit (p.highDamping));
+    target (rDensity, v);
+    target (rPresence, unit (p.presence));
+    target (rModDepth, md);
+    target (rDiffusedLevel, unit (0.1f * v - 0.02f + p.diffuseLevelOffset));
+    target (rEchoLevel, unit (0.16f * v - 0.04f + p.echoLevelOffset));
+    target (rEchoWidth, clampf (p.echoWidth, -1.0f, 1.0f));
+    const float sideBlend = unit (0.08f * v + 0.02f + p.sideLowpassOffset);
+    const float outputBlend = unit (0.08f * v + p.outputLowpassOffset);
+    target (rSideBlend, sideBlend);
+    target (rOutputBlend, outputBlend);
+    target (rInputGain, clampf (p.inputGain, 0.5f, 2.0f));
+    target (rDecayShape, std::pow (s, 1.1f));
+    target (rTailSend, unit ((0.7f + 0.3f * d) * unit (p.tailSend) * (0.9f + 0.1f * s)));
+    target (rTailReturn, unit ((0.7f + 0.3f * d) * unit (p.tailReturn) * (0.92f + 0.08f * s)));
+
+    const float tailDelay = ms (clampf (p.tailDelayMs, 60.0f, 480.0f));
+    const float Tt = std::fmax (std::fmin (0.6f * T, clampf (p.tailDecayMaxSeconds, 0.4f, 20.0f)), 0.02f);
+    const float transitTail = std::fmax ((ms (95.0f + 63.0f * td) + tailDelay) / fs, 0.001f);
+    target (rTailLoopGain, std::fmin (std::pow (10.0f, -3.0f * transitTail / Tt), 0.95f));
+
+    target (rLoopDelay, loopDelay);
+    loopDelaySamples = loopDelay;
+    const float outMs[4] = { p.outputTap1Ms, p.outputTap2Ms, p.outputTap3Ms, p.outputTap4Ms };
+    for (int i = 0; i < 4; ++i)
+    {
+        outputTapSamples[(size_t) i] = ms (clampf (outMs[i] * jitter.outputTaps[(size_t) i], 1.0f, 350.0f));
+        target (rOutTap1 + i, outputTapSamples[(size_t) i]);
+    }
+    const float earlyMs[5] = { p.earlyTap1Ms, p.earlyTap2Ms, p.earlyTap3Ms, p.earlyTap4Ms, p.earlyTap5Ms };
+    for (int i = 0; i < 5; ++i)
+    {
+        earlyTapSamples[(size_t) i] = ms (clampf (jitter.earlyTaps[(size_t) i] * earlyMs[i], 0.1f, 40.0f));
+        target (rEarly1 + i, earlyTapSamples[(size_t) i]);
+    }
+    const float echoMs[4] = { p.echoTap1Ms, p.echoTap2Ms, 0.63f * p.echoTap1Ms + 5.5f, 0.57f * p.echoTap2Ms + 7.1f };
+    for (int i = 0; i < 4; ++i)
+    {
+        echoTapSamples[(size_t) i] = ms (clampf (echoMs[i] * jitter.echoTaps[(size_t) i], 0.5f, 220.0f));
+        target (rEcho1 + i, echoTapSamples[(size_t) i]);
+    }
+    tailDelaySamples = tailDelay;
+    tail062Samples = 0.62f * tailDelay;
+    tail084Samples = 0.84f * tailDelay;
+    target (rTailDelay, tailDelaySamples);
+    target (rTail062, tail062Samples);
+    target (rTail084, tail084Samples);
+
+    // Values without ramps.
+    inputLowpassScale = clampf (p.inputBandwidth, 0.22f, 0.995f);
+    auto setAllpass = [&] (FdnDelayLine& line, float delayMs, float lowMs, float highMs, float coef, float coefLimit)
+    {
+        line.delay = std::fmax (ms (clampf (delayMs, lowMs, highMs)), 1.0f);
+        line.coefficient = clampf (clampf (coef, -coefLimit, coefLimit), -0.999f, 0.999f);
+    };
+    setAllpass (inputAllpass1, p.inputAllpass1Ms, 0.05f, 30.0f, p.inputAllpass1Coef, 0.95f);
+    setAllpass (inputAllpass2, p.inputAllpass2Ms, 0.05f, 30.0f, p.inputAllpass2Coef, 0.95f);
+    setAllpass (inputAllpass3, p.inputAllpass3Ms, 0.05f, 30.0f, p.inputAllpass3Coef, 0.95f);
+
+    earlyAllpass.delay = std::fmax (ms (1.3f + 3.9f * df), 1.0f);
+    earlyAllpass.coefficient = clampf (0.2f + 0.42f * df, -0.999f, 0.999f);
+    earlyAllpassDepth = ms (0.1f + 0.48f * md);
+
+    setAllpass (loopAllpass1, a, 0.5f, 180.0f, p.loopAllpass1Coef, 0.95f);
+    setAllpass (loopAllpass2, b, 0.5f, 220.0f, p.loopAllpass2Coef, 0.95f);
+    setAllpass (loopAllpass3, c, 0.5f, 260.0f, p.loopAllpass3Coef, 0.95f);
+    const float halfDecay = std::fmax (0.5f * T, 0.02f);
+    const float rawMs[3] = { p.loopAllpass1Ms, p.loopAllpass2Ms, p.loopAllpass3Ms };
+    const float rawCoef[3] = { p.loopAllpass1Coef, p.loopAllpass2Coef, p.loopAllpass3Coef };
+    for (int i = 0; i < 3; ++i)
+        loopAllpassDecay[(size_t) i] = std::fmin (std::exp (-ln1000 * 0.001f * rawMs[i] / halfDecay)
+                                                      / std::fmax (std::fabs (rawCoef[i]), 0.0001f),
+                                                  1.0f);
+    loopAllpass1Depth = ms ((0.2f + 1.1f * md) * p.loopAllpass1ModScale);
+    loopAllpass3Depth = ms ((0.28f + 1.27f * md) * p.loopAllpass3ModScale);
+
+    setAllpass (sideAllpass1, p.sideAllpass1Ms, 0.1f, 24.0f, p.sideAllpass1Coef, 0.95f);
+    setAllpass (sideAllpass2, p.sideAllpass2Ms, 0.1f, 12.0f, p.sideAllpass2Coef, 0.9f);
+    setAllpass (sideAllpass3, p.sideAllpass3Ms, 0.1f, 20.0f, p.sideAllpass3Coef, 0.9f);
+    sideScale1 = 0.95f + 0.13f * v;
+    sideScale2 = 0.92f + 0.18f * v;
+    sideAllpass3Depth = ms (0.05f + 0.2f * md);
+
+    tailAllpass1.delay = std::fmax (ms (38.0f + 28.0f * td), 1.0f);
+    tailAllpass1.coefficient = clampf (0.48f + 0.3f * td, -0.999f, 0.999f);
+    tailAllpass1Scale = 0.9f + 0.18f * td;
+    tailAllpass2.delay = std::fmax (ms (57.0f + 35.0f * td), 1.0f);
+    tailAllpass2.coefficient = clampf (0.42f + 0.31f * td, -0.999f, 0.999f);
+    tailAllpass2Scale = 0.88f + 0.18f * td;
+    tailModDepth = ms (0.02f + 0.08f * md);
+    tailLowpassCoef = clampf ((0.08f + 0.2f * unit (p.tailDamping)) * (1.0f + 0.18f * s), 0.03f, 0.45f);
+
+    const float gains[5] = { p.earlyTap1Gain, p.earlyTap2Gain, p.earlyTap3Gain, p.earlyTap4Gain, p.earlyTap5Gain };
+    for (int i = 0; i < 5; ++i)
+        earlyGains[(size_t) i] = unit (gains[i]);
+    earlyTap4Right = clampf (p.earlyTap4RightGain, -1.0f, 1.0f);
+
+    float e1 = clampf (p.echoTap1Gain, 0.0f, 0.9f);
+    float e2 = clampf (p.echoTap2Gain, 0.0f, 0.9f);
+    if (e1 + e2 > 0.95f)
+    {
+        const float scale = 0.95f / (e1 + e2);
+        e1 *= scale;
+        e2 *= scale;
+    }
+    echoGain1 = e1;
+    echoGain2 = e2;
+    echo2Factor = clampf (p.echoTap2Polarity, -1.0f, 1.0f);
+
+    const float h = 0.45f * (1.0f - unit (p.highDamping));
+    const float s12 = std::pow (s, 1.2f);
+    auto held = [] (float f) { return clampf (f, 20.0f, 20000.0f); };
+    sideLowpassCoef = onePoleCoefficient (held (9800.0f - 8700.0f * (0.55f * sideBlend + h) + 1200.0f * s12), fs);
+    outputLowpassCoef = onePoleCoefficient (held (14500.0f - 12800.0f * (0.55f * outputBlend + h) + 2200.0f * s12), fs);
+    presenceLowpassCoef = onePoleCoefficient (held (2500.0f + 3000.0f * unit (p.presence)), fs);
+
+    diffuserA.updateDecay (T);
+    diffuserB.updateDecay (T);
+    diffuserWeight = 0.5f;
+}
+
+// ---- Processing ---------------------------------------------------------------------------
+
+void FdnReverbCore::processStereo (float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0 || left == nullptr || right == nullptr)
+        return;
+    processBlock<true> (left, right, numSamples);
+}
+
+void FdnReverbCore::processMono (float* samples, int numSamples) noexcept
+{
+    if (numSamples <= 0 || samples == nullptr)
+        return;
+    processBlock<false> (samples, nullptr, numSamples);
+}
+
+void FdnReverbCore::stepRamps (float* values, bool mono) noexcept
+{
+    if (! mono)
+    {
+        for (int r = 0; r < numRamps; ++r)
+            values[r] = ramps[(size_t) r].getNextValue();
+        return;
+    }
+    // The mono loop leaves the ramps of values it never reads where they are.
+    for (int r = 0; r < numRamps; ++r)
+    {
+        switch (r)
+        {
+            case rWidth: case rDensity: case rEchoLevel: case rEchoWidth: case rSideBlend:
+            case rOutTap2: case rOutTap4: case rEarly3:
+                values[r] = ramps[(size_t) r].getCurrentValue();
+                break;
+            default:
+                values[r] = ramps[(size_t) r].getNextValue();
+                break;
+        }
+    }
+}
+
+float FdnReverbCore::nextRandomModulation() noexcept
+{
+    if (++randomCounter >= randomPeriod)
+    {
+        randomCounter = 0;
+        float f = 0.0f;
+        if (std::isfinite (phase1))
+        {
+            f = std::fmod (phase1, 1.0f);
+            if (f < 0.0f)
+                f += 1.0f;
+        }
+        const auto r = (uint32_t) std::nearbyint (f * 65535.0f);
+        const auto h = lowbias32 (((uint32_t) seedIndexFor (params.seed) << 16) ^ r ^ 0x91F3u);
+        randomTarget = 2.0f * unitFraction (h) - 1.0f;
+    }
+    randomValue += (randomTarget - randomValue) * 0.00025f;
+    return randomValue;
+}
+
+template <bool Stereo>
+void FdnReverbCore::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! ready)
+    {
+        // No lines for this rate: the wet part is silent.
+        const float dry = ramps[rDry].getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] *= dry;
+            if (Stereo)
+                right[i] *= dry;
+        }
+        return;
+    }
+
+    float v[numRamps];
+    bool moving = false;
+    for (auto& r : ramps)
+        moving = moving || r.isSmoothing();
+    if (! moving)
+        for (int r = 0; r < numRamps; ++r)
+            v[r] = ramps[(size_t) r].getTargetValue();
+
+    const float s1 = jitter.signs[0], s2 = jitter.signs[1], s3 = jitter.signs[2], s4 = jitter.signs[3];
+    const float g1 = earlyGains[0], g2 = earlyGains[1], g3 = earlyGains[2], g4 = earlyGains[3], g5 = earlyGains[4];
+    const float lap1Coef = clampf (loopAllpass1.coefficient * loopAllpassDecay[0], -0.999f, 0.999f);
+    const float ta1Coef = clampf (tailAllpass1.coefficient * tailAllpass1Scale, -0.999f, 0.999f);
+    const float ta2Coef = clampf (tailAllpass2.coefficient * tailAllpass2Scale, -0.999f, 0.999f);
+    const float side3Coef = clampf (sideAllpass3.coefficient, -0.999f, 0.999f);
+    const float earlyCoef = clampf (earlyAllpass.coefficient, -0.999f, 0.999f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (moving)
+            stepRamps (v, ! Stereo);
+
+        const float rho = nextRandomModulation();
+
+        const float modRate = v[rModRate];
+        phase1 += (0.07f + 0.78f * modRate) * inverseSampleRate;
+        if (phase1 >= 1.0f)
+            phase1 -= 1.0f;
+        phase2 += (0.11f + 1.1f * modRate) * inverseSampleRate;
+        if (phase2 >= 1.0f)
+            phase2 -= 1.0f;
+        const float sin1 = std::sin (twoPi * phase1);
+        const float sin2 = std::sin (0.65f * rho + twoPi * phase2);
+        const float sin3 = std::sin (twoPi * phase1 + 0.37f * sin2 + 0.31f);
+
+        const float xL = left[i];
+        const float xR = Stereo ? right[i] : xL;
+
+        // Input, early line and diffusion.
+        const float x = processDcBlocker (inputDcX1, inputDcY1, clamp8f (Stereo ? 0.5f * (xL + xR) : xL));
+        const float p = v[rInputGain] * x;
+        writeLine (earlyLine, p);
+        float q = processOnePole (inputLowpassState, p,
+                                  clampf ((0.7f + 0.46f * v[rInputBrightness]) * inputLowpassScale, 0.2f, 0.995f));
+        const float diff = v[rDiffusion];
+        q = processAllpass (inputAllpass1, q, 0.82f + 0.23f * diff);
+        q = processAllpass (inputAllpass2, q, 0.86f + 0.22f * diff);
+        q = processAllpass (inputAllpass3, q, 0.78f + 0.34f * diff);
+        const float z = q;
+
+        // Early reflections.
+        const float e1 = clamp8f (readFractional (earlyLine, v[rEarly1]));
+        const float e2 = clamp8f (readFractional (earlyLine, v[rEarly2]));
+        const float e4 = clamp8f (readFractional (earlyLine, v[rEarly4]));
+        const float e5 = clamp8f (readFractional (earlyLine, v[rEarly5]));
+        const float w = 1.18f - 0.4f * v[rEarlyTrim];
+        float dL, dR;
+        if (Stereo)
+        {
+            const float e3 = clamp8f (readFractional (earlyLine, v[rEarly3]));
+            const float kappa = 0.11f + 0.25f * v[rDensity];
+            const float A = w * ((g2 + 0.1f * kappa) * e2 + 0.55f * g1 * e1 + 0.6f * g3 * e3 + g4 * e4 + g5 * e5);
+            const float B = w * ((g1 - 0.1f * kappa) * e2 + g3 * e3 - earlyTap4Right * s1 * g4 * e4 + 0.42f * g2 * e1 + 0.85f * g5 * e5);
+            const float y = processModulatedAllpass (earlyAllpass, clamp8f (0.5f * (A - B)), sin3, earlyAllpassDepth, earlyCoef);
+            dL = 0.8f * diffuserLeft.process (A + 0.4f * y);
+            dR = 0.8f * diffuserRight.process (B - 0.4f * y);
+        }
+        else
+        {
+            const float E = clamp8f (w * (0.3025f * e1 + 0.35f * e2 + g4 * e4 + 0.12f * e5));
+            const float y = processModulatedAllpass (earlyAllpass, E, sin3, earlyAllpassDepth, earlyCoef);
+            dL = 0.8f * diffuserLeft.process (y);
+            dR = 0.0f;
+        }
+
+        // Loop taps, read before this sample's loop write.
+        const float T1 = clamp8f (readFractional (loopLine, v[rOutTap1]));
+        const float T3 = clamp8f (readFractional (loopLine, v[rOutTap3]));
+        const float T2 = Stereo ? clamp8f (readFractional (loopLine, v[rOutTap2])) : 0.0f;
+        const float T4 = Stereo ? clamp8f (readFractional (loopLine, v[rOutTap4])) : 0.0f;
+        const float TL = clamp8f (readFractional (loopLine, v[rLoopDelay]));
+        const float E1 = clamp8f (readFractional (loopLine, v[rEcho1]));
+        const float E2 = clamp8f (readFractional (loopLine, v[rEcho2]));
+        const float E3 = clamp8f (readFractional (loopLine, v[rEcho3]));
+        const float E4 = clamp8f (readFractional (loopLine, v[rEcho4]));
+        const float E2p = echo2Factor * s2 * E2;
+        const float E4p = s3 * E4;
+
+        // Loop: band split with separate decay gains, three allpasses, DC blocker.
+        const float shape = v[rDecayShape];
+        const float mu = 0.08f * (1.0f - shape);
+        const float vin = clamp8f (mu * rootHalf * (0.7f * rootHalf * (E1 + E2p) + 0.3f * rootHalf * (E3 + E4p)) + (1.0f - mu) * TL);
+        const float la = processOnePole (loopDampingState, vin,
+                                         clampf ((1.12f - 0.26f * v[rHighDamping]) * v[rDamping] * (1.0f + 0.16f * shape), 0.08f, 0.995f));
+        const float lb = processOnePole (loopCrossoverState, la, clampf (0.01f + 0.21f * v[rCrossover], 0.001f, 0.995f));
+        const float f = softKneeLimit ((la - lb) * v[rHighGain] + lb * v[rLowGain]);
+        float u = softKneeLimit (v[rLoopInput] * z + f);
+        const float mdepth = v[rModDepth];
+        u = processModulatedAllpass (loopAllpass1, u, (0.18f * rho + sin1) * mdepth, loopAllpass1Depth, lap1Coef);
+        const float loopDiff = v[rLoopDiffusion];
+        u = processAllpass (loopAllpass2, u, (0.86f + 0.24f * loopDiff) * loopAllpassDecay[1]);
+        const float lap3Coef = clampf ((0.84f + 0.28f * loopDiff) * loopAllpassDecay[2] * loopAllpass3.coefficient, -0.999f, 0.999f);
+        u = processModulatedAllpass (loopAllpass3, u, (0.63f * sin2 - 0.11f * rho) * mdepth, loopAllpass3Depth, lap3Coef);
+        const float L0 = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (u));
+        writeLine (loopLine, L0);
+
+        // Tail line.
+        const float tl = processOnePole (tailLowpassState, clamp8f (readFractional (tailLine, v[rTailDelay])), tailLowpassCoef);
+        float k = softKneeLimit (v[rTailLoopGain] * tl + v[rTailSend] * L0);
+        k = processModulatedAllpass (tailAllpass1, k, 0.17f * sin1, tailModDepth, ta1Coef);
+        k = processModulatedAllpass (tailAllpass2, k, 0.11f * sin2, 0.75f * tailModDepth, ta2Coef);
+        writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k)));
+        const float U2 = clamp8f (readFractional (tailLine, v[rTail062]));
+        const float U3 = clamp8f (readFractional (tailLine, v[rTail084]));
+
+        const float DA = diffuserA.process (z);
+        const float c1g = echoGain1, c2g = echoGain2;
+        const float EA = rootHalf * (c1g * E1 + c2g * E2p);
+        const float EC = rootHalf * (E3 + E4p);
+        const float tailRet = v[rTailReturn];
+        const float trim = v[rEarlyTrim];
+        const float level = v[rLevel], wet = v[rWet], dry = v[rDry];
+
+        if (Stereo)
+        {
+            const float DB = diffuserB.process (z);
+            const float EB = rootHalf * (c1g * E1 - c2g * E2p);
+            const float ED = rootHalf * (E3 - E4p);
+            const float width = v[rWidth];
+            const float ke = (0.35f + 0.325f * width) * v[rEchoWidth];
+            const float dens = v[rDensity];
+            const float diffused = v[rDiffusedLevel];
+
+            const float M = 0.5f * (DA + DB) * diffuserWeight + rootHalf * (0.48f * (T1 + T2) + 0.23f * (T3 + T4)) + 0.17f * EA
+                            + 0.12f * EC + 0.5f * (0.72f - 0.28f * trim) * diffused * (dL + dR) + 0.018f * ke * EA
+                            + tailRet * (0.62f * U2 + 0.38f * U3);
+            const float S0 = 0.5f * (0.9f - 0.28f * trim) * diffused * (dL - dR) + 0.5f * (DA - DB) * 0.8f * diffuserWeight
+                             + rootHalf * (0.52f * (T1 - T2) + 0.22f * (T3 - T4)) + v[rEchoLevel] * (0.34f * ED + 0.5f * EB)
+                             + (0.14f * dens + 0.1f) * s1 * ED + 0.15f * tailRet * (U2 - s4 * U3);
+            const float sa = processAllpass (sideAllpass1, S0, sideScale1);
+            const float sb = processModulatedAllpass (sideAllpass3, sa, 0.22f * mdepth * sin3, sideAllpass3Depth, side3Coef);
+            const float sc = processAllpass (sideAllpass2, 0.26f * sb + 0.74f * sa, sideScale2);
+            const float S1 = sa + 0.32f * dens * (sc - sa);
+            const float blend = v[rSideBlend];
+            const float S = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * EB;
+
+            const float W = clampf (width, 0.0f, 2.0f);
+            float out[2] = { M + W * S, M - W * S };
+            const float ob = v[rOutputBlend], pres = v[rPresence];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float cc = out[ch];
+                const float o1 = (1.0f - ob) * cc + ob * processOnePole (outputLowpassState[(size_t) ch], cc, outputLowpassCoef);
+                const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[(size_t) ch], o1, presenceLowpassCoef));
+                out[ch] = std::isfinite (o2) ? std::tanh (clampf (o2, -8.0f, 8.0f)) : 0.0f;
+            }
+            left[i] = out[0] * wet * level + dry * xL;
+            right[i] = out[1] * wet * level + dry * xR;
+        }
+        else
+        {
+            const float M = 0.56f * T1 + 0.21f * T3 + 0.15f * EA + 0.1f * EC + v[rDiffusedLevel] * dL
+                            + tailRet * (0.62f * U2 + 0.38f * U3) + 0.5f * DA;
+            const float ob = v[rOutputBlend], pres = v[rPresence];
+            const float o1 = (1.0f - ob) * M + ob * processOnePole (outputLowpassState[0], M, outputLowpassCoef);
+            const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[0], o1, presenceLowpassCoef));
+            const float y = std::isfinite (o2) ? std::tanh (clampf (o2, -8.0f, 8.0f)) : 0.0f;
+            left[i] = y * wet * level + dry * xL;
+        }
+    }
+}
+
+template void FdnReverbCore::processBlock<true> (float*, float*, int) noexcept;
+template void FdnReverbCore::processBlock<false> (float*, float*, int) noexcept;

@@ -1,0 +1,632 @@
+#include "DSP/RackDelay.h"
+
+#include "DSP/RackEffects.h"
+#include "DSP/SmoothingCompat.h"
+
+#include <cmath>
+
+using rack::clampf;
+using rack::lerp;
+using rack::nearest;
+using rack::setRampAt;
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float defaultTimeMs = 250.0f;
+constexpr float toneCutoffHz = 7000.0f;
+constexpr float darkToneCutoffHz = 4000.0f;
+constexpr float feedbackHighPassHz = 60.0f;
+constexpr float inverseButterworthQ = 1.4144272f; // 1 / 0.707
+constexpr double divisionMuteCloseSeconds = 0.008;
+
+inline float clampPosition (float x, float lower, float upper) noexcept { return x < lower ? lower : std::fmin (x, upper); }
+
+inline float feedbackSoftClip (float s) noexcept
+{
+    const float s2 = s * s;
+    const float r = s * (s2 + 27.0f) / (9.0f * s2 + 27.0f);
+    return r / (0.35f * std::fabs (r) + 1.0f);
+}
+
+inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+} // namespace
+
+// At rest until prepared: a block before prepare is larger than the prepared size (0) and
+// is left untouched.
+RackDelay::RackDelay() = default;
+
+void RackDelay::resetPhases() noexcept
+{
+    lfoPhase = { 0.0f, 0.0f };
+    wanderPhase = { 0.0f, 1.1623893f }; // 0.185 turns apart
+}
+
+void RackDelay::setToneCutoff (int channel, float cutoff) noexcept
+{
+    if (toneCutoff[(size_t) channel] != cutoff)
+    {
+        toneCutoff[(size_t) channel] = cutoff;
+        toneFilter[(size_t) channel].setCutoffFrequency (rack::belowNyquist (cutoff, sampleRate));
+    }
+}
+
+void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const double fs = spec.sampleRate;
+    maximumBlockSize = (int) spec.maximumBlockSize;
+    const juce::dsp::ProcessSpec mono { fs, spec.maximumBlockSize, 1 };
+
+    lineLeft.setMaximumDelayInSamples ((int) (5.5 * fs));
+    lineRight.setMaximumDelayInSamples ((int) (5.5 * fs));
+    lineLeft.prepare (mono);
+    lineRight.prepare (mono);
+
+    for (auto& f : feedbackHighPass)
+    {
+        f.coefficients = new juce::dsp::IIR::Coefficients<float> (
+            juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, feedbackHighPassHz, 0.707f));
+        f.reset();
+    }
+
+    for (size_t c = 0; c < toneFilter.size(); ++c)
+    {
+        toneFilter[c].prepare (mono);
+        toneFilter[c].reset();
+        toneFilter[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        toneFilter[c].setResonance (0.707f);
+        toneFilter[c].setCutoffFrequency (rack::belowNyquist (toneCutoffHz, fs));
+        toneCutoff[c] = toneCutoffHz;
+    }
+
+    haasLine.setMaximumDelayInSamples ((int) (0.01 * fs));
+    haasLine.prepare (mono);
+    haasLine.reset();
+    haasLine.setDelay ((float) juce::jlimit (0, haasLine.getMaximumDelayInSamples(), nearest (0.008 * fs)));
+
+    lineLeft.reset();
+    lineRight.reset();
+
+    auto ramp = [fs] (juce::SmoothedValue<float>& r, double seconds, float value)
+    {
+        r.reset ((int) std::floor (fs * seconds));
+        setRampAt (r, value);
+    };
+    ramp (timeMs, 0.025, defaultTimeMs);
+    ramp (power, 0.02, 0.0f);
+    ramp (mix, 0.023, 0.0f);
+    ramp (feedback, 0.023, 0.0f);
+    ramp (level, 0.023, 1.0f);
+    ramp (modDepth, 0.023, 0.0f);
+    ramp (wetFade, 0.02, 1.0f);
+    ramp (sweepDuck, 0.01, 1.0f);
+    ramp (syncDip, 0.012, 1.0f);
+    ramp (divisionDip, 0.008, 1.0f);
+    ramp (divisionMute, 0.016, 1.0f);
+    ramp (stereoAmount, 0.023, 0.0f);
+    ramp (lfoRate, 0.023, 0.75f);
+    ramp (sweep, 0.08, 0.0f);
+    ramp (haasMix, 0.023, 0.0f);
+    ramp (feedbackEnable, 0.15, 0.0f);
+    highPassCacheRate = fs;
+    highPassCacheCutoff = feedbackHighPassHz;
+
+    ceiling = 0.99884937f; // -0.01 dBFS
+    release = 1.0f - std::exp (-1.0f / (0.2f * (float) fs));
+    limiterGain = { 1.0f, 1.0f };
+    sweepDuckLevel = 0.6309573f;
+    syncDipLevel = divisionDipLevel = 0.7079458f;
+    wanderIncrement1 = 0.3455752f / (float) fs; // 0.055 Hz
+    wanderIncrement2 = 0.5215044f / (float) fs; // 0.083 Hz
+
+    sampleRate = fs;
+    crossfadeLength = std::max (nearest (0.05 * fs), 1);
+    cooldownExtra = std::max (nearest (0.006 * fs), 1);
+    duckHoldLength = std::max (nearest (0.03 * fs), 1);
+
+    basePosition = clampedBase = targetPosition = crossfadeStart = crossfadeEnd = pendingPosition
+        = (float) (fs * defaultTimeMs / 1000.0);
+    jumpPending = false;
+    activeKindSet = false;
+    crossfadeCounter = cooldown = darkToneCounter = duckHoldCounter = holdSamples = 0;
+    waitingForZero = { false, false };
+    waitCounter = { 0, 0 };
+    previousWet = { 0.0f, 0.0f };
+    synced = previousStereoMode = on = offFadePending = firstWetPending = false;
+    previousChannelCount = 0;
+    lastMixValue = -1.0f;
+
+    dryBuffer.setSize (2, std::max (1, maximumBlockSize), false, true, false);
+    dryBuffer.clear();
+    resetPhases();
+}
+
+void RackDelay::reset()
+{
+    const float t = timeMs.getTargetValue() > 1.0f ? timeMs.getTargetValue() : defaultTimeMs;
+    setRampAt (timeMs, t);
+    const double fs = std::max (sampleRate, 1.0);
+    basePosition = clampedBase = targetPosition = crossfadeStart = crossfadeEnd = pendingPosition = (float) (fs * t / 1000.0);
+    crossfadeLength = std::max (nearest (0.05 * fs), 1);
+    cooldownExtra = std::max (nearest (0.006 * fs), 1);
+
+    crossfadeCounter = 0;
+    jumpPending = false;
+    activeKindSet = false;
+    waitingForZero = { false, false };
+    waitCounter = { 0, 0 };
+    previousWet = { 0.0f, 0.0f };
+    darkToneCounter = 0;
+    offFadePending = false;
+    holdSamples = 0;
+    firstWetPending = false;
+    on = false;
+    previousStereoMode = false;
+    previousChannelCount = 0;
+
+    for (auto* r : { &sweepDuck, &syncDip, &divisionDip, &divisionMute, &wetFade })
+        setRampAt (*r, 1.0f);
+    setRampAt (sweep, 0.0f);
+    highPassCacheRate = 0.0; // coefficients are remade at the next block
+    highPassCacheCutoff = 0.0f;
+    limiterGain = { 1.0f, 1.0f };
+
+    lineLeft.reset();
+    lineRight.reset();
+    for (auto& f : feedbackHighPass)
+        f.reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        toneFilter[(size_t) c].reset();
+        setToneCutoff (c, toneCutoffHz);
+    }
+    haasLine.reset();
+    dryBuffer.clear();
+    resetPhases();
+}
+
+void RackDelay::clearState() noexcept
+{
+    lineLeft.reset();
+    lineRight.reset();
+    haasLine.reset();
+    for (auto& f : feedbackHighPass)
+        f.reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        toneFilter[(size_t) c].reset();
+        setToneCutoff (c, toneCutoffHz);
+    }
+    resetPhases();
+    limiterGain = { 1.0f, 1.0f };
+    setRampAt (sweep, 0.0f);
+    offFadePending = false;
+    for (auto* r : { &sweepDuck, &syncDip, &divisionDip, &divisionMute })
+        setRampAt (*r, 1.0f);
+    crossfadeCounter = 0;
+    jumpPending = false;
+    activeKindSet = false;
+    waitingForZero = { false, false };
+    waitCounter = { 0, 0 };
+    previousWet = { 0.0f, 0.0f };
+    darkToneCounter = 0;
+    const float t = timeMs.getTargetValue() > 1.0f ? timeMs.getTargetValue() : defaultTimeMs;
+    basePosition = clampedBase = targetPosition = crossfadeStart = crossfadeEnd = pendingPosition
+        = (float) (sampleRate * t / 1000.0);
+    firstWetPending = false;
+    setRampAt (wetFade, 1.0f);
+}
+
+void RackDelay::requestJump (float position, DelayJumpKind kind) noexcept
+{
+    if (! std::isfinite (position))
+        return;
+    if (jumpPending && std::fabs (pendingPosition - position) < 0.5f)
+    {
+        pendingKind = kind;
+        return;
+    }
+    pendingPosition = position;
+    jumpPending = true;
+    pendingKind = kind;
+}
+
+bool RackDelay::isActive() const noexcept
+{
+    return offFadePending || holdSamples > 0 || power.isSmoothing() || power.getTargetValue() > 0.0001f;
+}
+
+RackDelay::FrameParameters RackDelay::computeFrameParameters (const BlockRamps& r, double fs, float t) const noexcept
+{
+    FrameParameters F;
+    const float ffs = (float) fs;
+    const float fb = lerp (r.feedback[0], r.feedback[1], t);
+    F.md = lerp (r.modDepth[0], r.modDepth[1], t);
+    const float timeValue = lerp (r.timeMs[0], r.timeMs[1], t);
+    F.A = lerp (r.stereoAmount[0], r.stereoAmount[1], t);
+    F.B = clampf (lerp (r.sweep[0], r.sweep[1], t), 0.0f, 1.0f);
+    const float rate = lerp (r.lfoRate[0], r.lfoRate[1], t);
+    const float Ac = clampf (F.A, 0.0f, 1.0f);
+
+    const float depth = (1.0f - F.B * (synced ? 0.65f : 0.85f)) * F.md * 2.5f * ffs / 1000.0f;
+    F.depthLeft = (1.0f - 0.04f * Ac) * depth;
+    F.depthRight = (1.0f + 0.04f * Ac) * depth;
+    F.incLeft = (1.0f - 0.01f * Ac) * twoPi * rate / ffs;
+    F.incRight = (1.0f + 0.01f * Ac) * twoPi * rate / ffs;
+    F.wander = (1.0f - F.B * (synced ? 0.85f : 1.0f)) * 0.7f * Ac;
+
+    const float S = (float) lineLeft.getMaximumDelayInSamples();
+    F.maxPosition = std::fmax (S - 5.0f, 5.0f);
+    F.minPosition = 4.0f;
+    const float e = std::fmax (std::fabs (F.depthLeft), std::fabs (F.depthRight));
+    F.upper = F.maxPosition - e - F.wander;
+    F.lower = e + 4.0f + F.wander;
+    if (! (F.upper > F.lower))
+    {
+        F.upper = F.maxPosition;
+        F.lower = 4.0f;
+        F.depthLeft = F.depthRight = 0.0f;
+    }
+    F.centre = clampPosition (ffs * timeValue / 1000.0f, F.lower, F.upper);
+
+    F.clampedFeedback = fb < 0.0f ? 0.0f : std::fmin (fb, 1.5f);
+    F.feedbackGain = 0.98f * std::fmin (F.clampedFeedback, 1.0f);
+    F.drive = 1.0f;
+    if (F.clampedFeedback > 1.0f)
+    {
+        const float e2 = clampf (2.0f * (F.clampedFeedback - 1.0f), 0.0f, 1.0f);
+        F.feedbackGain = 0.98f + 0.014999986f * e2; // reaches 0.995
+        F.drive = 1.0f + 2.0f * e2;
+    }
+    F.k3 = 1.0f - F.B * (synced ? 0.35f : 0.65f);
+    F.rightPhaseOffset = (F.md * F.A + F.A) * rack::halfPi;
+    return F;
+}
+
+float RackDelay::readTap (MainLine& line, float position, bool advance) noexcept
+{
+    return line.popSample (0, position, advance);
+}
+
+void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& context, double fs, bool modulationType,
+                         bool stereoMode) noexcept
+{
+    auto& out = context.getOutputBlock();
+    const auto& in = context.getInputBlock();
+    const int n = (int) out.getNumSamples();
+    const int N = std::min (2, (int) out.getNumChannels());
+    const int nIn = (int) in.getNumChannels();
+
+    if (n < 1 || N < 1 || n > maximumBlockSize)
+        return;
+    if (nIn < 1)
+    {
+        for (int c = 0; c < N; ++c)
+            juce::FloatVectorOperations::clear (out.getChannelPointer ((size_t) c), n);
+        return;
+    }
+
+    const float* inLeft = in.getChannelPointer (0);
+    const float* inRight = nIn >= 2 ? in.getChannelPointer (1) : inLeft;
+    float* outLeft = out.getChannelPointer (0);
+    float* outRight = N >= 2 ? out.getChannelPointer (1) : nullptr;
+
+    if ((previousChannelCount == 1 && N == 2) || (previousChannelCount >= 2 && N == 1))
+    {
+        lineRight.reset();
+        feedbackHighPass[1].reset();
+        haasLine.reset();
+        lfoPhase[1] = lfoPhase[0];
+    }
+    previousChannelCount = N;
+
+    const bool holding = holdSamples > 0;
+
+    if (stereoMode != previousStereoMode)
+        lfoPhase[1] = lfoPhase[0];
+    previousStereoMode = stereoMode;
+
+    orv::setSmoothedTarget (haasMix, stereoMode ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (stereoAmount, stereoMode ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (lfoRate, modulationType ? 0.25f : 0.75f);
+
+    float pw[2], mx[2], fbk[2], lv[2], mdp[2], tm[2], hs[2], fen[2], st[2], lr[2], wf[2], sw[2];
+    advanceRampOverBlock (power, n, pw[0], pw[1]);
+    advanceRampOverBlock (mix, n, mx[0], mx[1]);
+    advanceRampOverBlock (feedback, n, fbk[0], fbk[1]);
+    advanceRampOverBlock (level, n, lv[0], lv[1]);
+    advanceRampOverBlock (modDepth, n, mdp[0], mdp[1]);
+    advanceRampOverBlock (timeMs, n, tm[0], tm[1]);
+    advanceRampOverBlock (haasMix, n, hs[0], hs[1]);
+    advanceRampOverBlock (feedbackEnable, n, fen[0], fen[1]);
+    advanceRampOverBlock (stereoAmount, n, st[0], st[1]);
+    advanceRampOverBlock (lfoRate, n, lr[0], lr[1]);
+    advanceRampOverBlock (wetFade, n, wf[0], wf[1]);
+
+    // How fast the delay time moves (ms per second) sets the sweep: it reduces modulation,
+    // wander and feedback while the time glides.
+    float speed = 0.0f;
+    if (fs > 1.0 && (double) n / fs > 1.0e-9)
+        speed = (float) (std::fabs ((double) tm[1] - (double) tm[0]) / ((double) n / fs));
+    const float lo = synced ? 60.0f : 30.0f, hi = synced ? 240.0f : 140.0f;
+    orv::setSmoothedTarget (sweep, clampf ((speed - lo) / (hi - lo), 0.0f, 1.0f));
+    advanceRampOverBlock (sweep, n, sw[0], sw[1]);
+
+    const float fc = clampf (feedbackHighPassHz, 20.0f, 20000.0f);
+    if (fs != highPassCacheRate || std::fabs (fc - highPassCacheCutoff) > 0.01f)
+    {
+        const float k = std::tan (juce::MathConstants<float>::pi * fc / (float) fs);
+        const float c = 1.0f / (1.0f + inverseButterworthQ * k + k * k);
+        const std::array<float, 6> coefs { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - inverseButterworthQ * k + k * k) };
+        for (auto& f : feedbackHighPass)
+            *f.coefficients = coefs;
+        highPassCacheRate = fs;
+        highPassCacheCutoff = fc;
+    }
+
+    const float w = clampf ((clampf (mx[0] * pw[0], 0.0f, 1.0f) + clampf (mx[1] * pw[1], 0.0f, 1.0f)) * 0.5f, 0.0f, 1.0f);
+    if (offFadePending && w <= 1.0e-6f && ! power.isSmoothing())
+        clearState();
+
+    if (! holding && pw[0] <= 1.0e-6f && pw[1] <= 1.0e-6f)
+    {
+        limiterGain = { 1.0f, 1.0f };
+        if (outLeft != inLeft)
+            juce::FloatVectorOperations::copy (outLeft, inLeft, n);
+        if (N >= 2 && outRight != inRight)
+            juce::FloatVectorOperations::copy (outRight, inRight, n);
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    float* dryLeft = dryBuffer.getWritePointer (0);
+    float* dryRight = dryBuffer.getWritePointer (1);
+    juce::FloatVectorOperations::copy (dryLeft, inLeft, n);
+    if (N >= 2)
+        juce::FloatVectorOperations::copy (dryRight, inRight, n);
+    else
+        juce::FloatVectorOperations::clear (dryRight, n);
+
+    const BlockRamps blockRamps { { fbk[0], fbk[1] }, { mdp[0], mdp[1] }, { tm[0], tm[1] },
+                                  { st[0], st[1] },   { sw[0], sw[1] },   { lr[0], lr[1] } };
+    const bool constant = fbk[0] == fbk[1] && mdp[0] == mdp[1] && tm[0] == tm[1] && st[0] == st[1] && sw[0] == sw[1]
+                          && lr[0] == lr[1];
+    const FrameParameters F0 = computeFrameParameters (blockRamps, fs, 0.0f);
+
+    MainLine* lines[2] = { &lineLeft, &lineRight };
+    float* outs[2] = { outLeft, outRight };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = rack::blockFraction (i, n);
+        const float xLeft = finiteOr (inLeft[i], 0.0f);
+        const float xRight = finiteOr (inRight[i], xLeft);
+        const float xs[2] = { xLeft, xRight };
+
+        const FrameParameters F = constant ? F0 : computeFrameParameters (blockRamps, fs, t);
+        const float haas = lerp (hs[0], hs[1], t);
+        const float enable = lerp (fen[0], fen[1], t);
+        const float fade = lerp (wf[0], wf[1], t);
+
+        // Read-position state.
+        const float target = crossfadeCounter > 0 ? crossfadeEnd : F.centre;
+        clampedBase = clampPosition (basePosition, F.lower, F.upper);
+        targetPosition = target;
+
+        if (jumpPending && crossfadeCounter <= 0 && cooldown <= 0)
+        {
+            jumpPending = false;
+            const float end = clampPosition (pendingPosition, F.lower, F.upper);
+            targetPosition = end;
+            crossfadeCounter = crossfadeLength;
+            cooldown = crossfadeLength + cooldownExtra;
+            activeKind = pendingKind;
+            activeKindSet = true;
+            crossfadeStart = clampedBase;
+            crossfadeEnd = end;
+            if (activeKind == DelayJumpKind::division)
+            {
+                // The echoes close over the division dip's 8 ms rather than at once (a
+                // jump to 0 would click) and reopen once closed (below).
+                divisionMute.reset ((int) std::floor (divisionMuteCloseSeconds * fs));
+                setRampAt (divisionMute, 1.0f);
+                divisionMute.setTargetValue (0.0f);
+                waitingForZero = { true, true };
+                const int wait = std::max (nearest ((synced ? 0.018 : 0.01) * fs), 1);
+                waitCounter = { wait, wait };
+                previousWet = { 0.0f, 0.0f };
+            }
+            else
+            {
+                setRampAt (divisionMute, 1.0f);
+            }
+        }
+
+        const bool crossfading = crossfadeCounter > 0;
+        float oldGain = 1.0f, newGain = 0.0f, base;
+        if (crossfading)
+        {
+            const float p = clampf (1.0f - (float) crossfadeCounter / (float) std::max (crossfadeLength, 1), 0.0f, 1.0f);
+            oldGain = std::cos (p * rack::halfPi);
+            newGain = std::sin (p * rack::halfPi);
+            base = clampPosition (crossfadeStart + (crossfadeEnd - crossfadeStart) * p, F.lower, F.upper);
+        }
+        else
+        {
+            base = clampPosition (targetPosition, F.lower, F.upper);
+            basePosition = clampedBase = targetPosition = base;
+        }
+
+        // Ducks and dips.
+        bool ducking;
+        if (! synced && F.B >= 0.2f)
+        {
+            duckHoldCounter = duckHoldLength;
+            ducking = true;
+        }
+        else
+        {
+            if (duckHoldCounter > 0)
+                --duckHoldCounter;
+            ducking = duckHoldCounter > 0;
+        }
+        const bool syncDipping = synced && crossfading;
+        const bool divisionJump = crossfading && activeKindSet && activeKind == DelayJumpKind::division;
+        const bool darkTone = synced && activeKindSet && activeKind == DelayJumpKind::division && (crossfading || darkToneCounter > 0);
+        if (darkToneCounter > 0)
+            --darkToneCounter;
+        orv::setSmoothedTarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
+        orv::setSmoothedTarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
+        orv::setSmoothedTarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
+        const float duckValue = sweepDuck.getNextValue();
+        const float syncDipValue = syncDip.getNextValue();
+        const float divisionDipValue = divisionDip.getNextValue();
+        const float mute = divisionJump ? divisionMute.getNextValue() : 1.0f;
+
+        basePosition = base;
+        const float duck = duckValue * syncDipValue * divisionDipValue;
+        const float G = enable * F.k3 * fade * syncDipValue * divisionDipValue * mute;
+
+        wanderPhase[0] += wanderIncrement1;
+        if (wanderPhase[0] > twoPi)
+            wanderPhase[0] -= twoPi;
+        wanderPhase[1] += wanderIncrement2;
+        if (wanderPhase[1] > twoPi)
+            wanderPhase[1] -= twoPi;
+        const float wanders[2] = { F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[0]),
+                                   F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[1]) };
+
+        // Mix gains follow the interpolated mix only when it changes.
+        const float m = clampf (lerp (mx[0], mx[1], t), 0.0f, 1.0f);
+        if (m != lastMixValue)
+        {
+            lastMixValue = m;
+            mixDryGain = std::cos (m * rack::halfPi);
+            mixWetGain = std::sin (m * rack::halfPi);
+        }
+        const float pwr = clampf (lerp (pw[0], pw[1], t), 0.0f, 1.0f);
+
+        for (int c = 0; c < N; ++c)
+        {
+            const float depth = c == 0 ? F.depthLeft : F.depthRight;
+            const float increment = c == 0 ? F.incLeft : F.incRight;
+            auto& phase = lfoPhase[(size_t) c];
+            phase += increment;
+            if (phase > twoPi)
+                phase -= twoPi;
+            float lfo = depth == 0.0f ? 0.0f : std::sin (phase);
+            if (c == 1)
+                lfo = depth == 0.0f ? 0.0f : lfo + (std::sin (phase + F.rightPhaseOffset) - lfo) * F.A;
+
+            auto& line = *lines[c];
+            const float mod = wanders[c] + lfo * depth;
+            float y, yOld = 0.0f;
+            if (! crossfading)
+            {
+                y = readTap (line, clampf (base + mod, 4.0f, F.maxPosition), true);
+            }
+            else
+            {
+                yOld = readTap (line, clampf (crossfadeStart + mod, 4.0f, F.maxPosition), false);
+                const float yNew = readTap (line, clampf (crossfadeEnd + mod, 4.0f, F.maxPosition), true);
+                y = yOld * oldGain + yNew * newGain;
+            }
+
+            float tapOut = y;
+            if (c == 1)
+            {
+                haasLine.pushSample (0, y);
+                const float y8 = haasLine.popSample (0);
+                tapOut = (1.0f - haas) * y + haas * y8;
+            }
+
+            const float source = divisionJump ? yOld : y;
+            float s = finiteOr (feedbackHighPass[(size_t) c].processSample (source), 0.0f);
+            s = finiteOr (s * std::fmin (1.5f, F.drive), 0.0f);
+            const float v = finiteOr (xs[c] + F.feedbackGain * feedbackSoftClip (s) * G, 0.0f);
+            line.pushSample (0, v);
+
+            setToneCutoff (c, darkTone ? darkToneCutoffHz : toneCutoffHz);
+            const float filtered = toneFilter[(size_t) c].processSample (0, finiteOr (tapOut, 0.0f));
+
+            if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
+            {
+                firstWetPending = false;
+                orv::setSmoothedTarget (wetFade, 1.0f);
+            }
+
+            float wet = filtered * fade * duck;
+            if (divisionJump)
+            {
+                const float prev = previousWet[(size_t) c];
+                if (waitingForZero[(size_t) c]
+                    && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+                {
+                    waitingForZero[(size_t) c] = false;
+                    waitCounter[(size_t) c] = 0;
+                }
+                wet *= mute;
+                previousWet[(size_t) c] = filtered;
+            }
+
+            // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
+            const float a = std::fabs (wet);
+            const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
+            auto& lg = limiterGain[(size_t) c];
+            if (g < lg)
+                lg = g;
+            else
+                lg += release * (1.0f - lg);
+            wet *= lg;
+
+            // The dry path uses the sanitised input; it equals the dry copy for finite input.
+            const float dry = xs[c];
+            const float mixed = mixDryGain * dry + mixWetGain * wet;
+            outs[c][i] = dry + (mixed - dry) * pwr;
+        }
+
+        for (int c = 0; c < 2; ++c)
+            if (waitingForZero[(size_t) c] && --waitCounter[(size_t) c] <= 0)
+            {
+                waitCounter[(size_t) c] = 0;
+                waitingForZero[(size_t) c] = false;
+            }
+        if (divisionJump && ! waitingForZero[0] && ! waitingForZero[1] && divisionMute.getTargetValue() < 0.999f
+            && ! divisionMute.isSmoothing())
+        {
+            divisionMute.reset ((int) std::floor ((synced ? 0.016 : 0.01) * fs)); // at rest at 0
+            divisionMute.setTargetValue (1.0f);
+        }
+
+        if (crossfading)
+        {
+            if (--crossfadeCounter == 0)
+            {
+                clampedBase = basePosition = crossfadeStart = crossfadeEnd;
+                activeKindSet = false;
+            }
+        }
+        if (cooldown > 0)
+            --cooldown;
+    }
+
+    if (std::fabs (lv[0] - 1.0f) > 1.0e-6f || std::fabs (lv[1] - 1.0f) > 1.0e-6f)
+        for (int c = 0; c < N; ++c)
+            for (int i = 0; i < n; ++i)
+                outs[c][i] *= lerp (lv[0], lv[1], rack::blockFraction (i, n));
+
+    if (holding)
+    {
+        juce::FloatVectorOperations::copy (outLeft, dryLeft, n);
+        if (N >= 2)
+            juce::FloatVectorOperations::copy (outRight, dryRight, n);
+        holdSamples = std::max (holdSamples - n, 0);
+        if (holdSamples == 0 && on)
+        {
+            orv::setSmoothedTarget (power, 1.0f);
+            if (! offFadePending)
+                orv::setSmoothedTarget (feedbackEnable, 1.0f);
+        }
+    }
+}

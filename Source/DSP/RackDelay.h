@@ -1,0 +1,105 @@
+// RackDelay: the rack's stereo tape-style echo (20..2000 ms, free or tempo-synced),
+// with a saturating high-passed feedback path, read-position modulation, stereo spread,
+// a tone filter, a limiter and an equal-power mix. Discrete changes (division, modulation
+// type, stereo mode) crossfade between two read positions. The rack sets its targets;
+// prepare/reset run while no block runs, process on the audio thread.
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+enum class DelayJumpKind
+{
+    division = 0,
+    modulation = 1,
+    stereo = 2
+};
+
+class RackDelay
+{
+public:
+    RackDelay();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+    void clearState() noexcept;
+    void requestJump (float position, DelayJumpKind kind) noexcept;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context, double fs, bool modulationType,
+                  bool stereoMode) noexcept;
+    bool isActive() const noexcept;
+
+    struct FrameParameters
+    {
+        float md = 0, A = 0, B = 0, k3 = 1, rightPhaseOffset = 0, minPosition = 4, maxPosition = 5;
+        float incLeft = 0, incRight = 0, depthLeft = 0, depthRight = 0, wander = 0;
+        float lower = 4, upper = 5, centre = 4, clampedFeedback = 0, feedbackGain = 0, drive = 1;
+    };
+    struct BlockRamps
+    {
+        float feedback[2], modDepth[2], timeMs[2], stereoAmount[2], sweep[2], lfoRate[2];
+    };
+    FrameParameters computeFrameParameters (const BlockRamps& r, double fs, float t) const noexcept;
+
+    // Inspection for the rack's activity test and for tests.
+    float getTimeTargetMs() const noexcept { return timeMs.getTargetValue(); }
+    bool isCrossfading() const noexcept { return crossfadeCounter > 0; }
+    bool isJumpPending() const noexcept { return jumpPending; }
+    int getHoldSamples() const noexcept { return holdSamples; }
+
+private:
+    friend class RackEffects;
+    using MainLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    using HaasLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+
+    void resetPhases() noexcept;
+    void setToneCutoff (int channel, float cutoff) noexcept;
+    float readTap (MainLine& line, float position, bool advance) noexcept;
+
+    int maximumBlockSize = 0;
+    MainLine lineLeft, lineRight;
+    std::array<juce::dsp::IIR::Filter<float>, 2> feedbackHighPass;
+    HaasLine haasLine;
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> toneFilter;
+    std::array<float, 2> toneCutoff { 7000.0f, 7000.0f };
+    juce::AudioBuffer<float> dryBuffer;
+    std::array<float, 2> lfoPhase {};
+    std::array<float, 2> wanderPhase {};
+
+    juce::SmoothedValue<float> timeMs, power, mix, feedback, level, modDepth, wetFade, sweepDuck, syncDip, divisionDip,
+        divisionMute, stereoAmount, lfoRate, sweep, haasMix, feedbackEnable;
+
+    bool synced = false, previousStereoMode = false;
+    int previousChannelCount = 0;
+    bool on = false;
+    int holdSamples = 0;
+    bool offFadePending = false, firstWetPending = false;
+
+    float basePosition = 0, clampedBase = 0, targetPosition = 0, crossfadeStart = 0, crossfadeEnd = 0;
+    int crossfadeLength = 1, crossfadeCounter = 0;
+    int cooldown = 0, cooldownExtra = 1;
+
+    bool jumpPending = false;
+    float pendingPosition = 0;
+    DelayJumpKind pendingKind = DelayJumpKind::division, activeKind = DelayJumpKind::division;
+    bool activeKindSet = false;
+
+    int darkToneCounter = 0;
+    int duckHoldCounter = 0, duckHoldLength = 1;
+
+    float sweepDuckLevel = 0.6309573f, syncDipLevel = 0.7079458f, divisionDipLevel = 0.7079458f;
+    float wanderIncrement1 = 0, wanderIncrement2 = 0;
+
+    std::array<bool, 2> waitingForZero {};
+    std::array<int, 2> waitCounter {};
+    std::array<float, 2> previousWet {};
+
+    double sampleRate = 44100.0;
+    double highPassCacheRate = 0.0;
+    float highPassCacheCutoff = 0.0f;
+
+    float ceiling = 0.99884937f, release = 0.0f;
+    std::array<float, 2> limiterGain { 1.0f, 1.0f };
+
+    float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
+};

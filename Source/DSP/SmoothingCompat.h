@@ -1,0 +1,29 @@
+// Target setting for juce::SmoothedValue that skips a target equal to the current one
+// within float rounding, as later JUCE versions do inside setTargetValue (7.0.5 skips
+// only an exactly equal target and would restart a running ramp). Any thread that owns
+// the ramp; no allocation.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace orv
+{
+// True when two targets count as the same: |a - b| <= max(FLT_MIN, FLT_EPSILON x max(|a|, |b|)).
+// NaN never equals anything, so a NaN target is always passed on.
+inline bool sameSmoothedTarget (float a, float b) noexcept
+{
+    const float tolerance = std::fmax (FLT_MIN, FLT_EPSILON * std::fmax (std::fabs (a), std::fabs (b)));
+    return std::fabs (a - b) <= tolerance;
+}
+
+template <typename SmoothingType>
+inline void setSmoothedTarget (juce::SmoothedValue<float, SmoothingType>& ramp, float newTarget) noexcept
+{
+    if (sameSmoothedTarget (newTarget, ramp.getTargetValue()))
+        return;
+    ramp.setTargetValue (newTarget);
+}
+} // namespace orv

@@ -1,0 +1,322 @@
+#include "Processor/CabEq.h"
+
+#include "DSP/SmoothingCompat.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float rampSeconds = 0.023f;
+constexpr float unsetGain = -9999.0f;
+constexpr float butterworthQ = 0.707f;
+constexpr float defaultHighPassHz = 80.0f;
+constexpr float defaultLowPassHz = 9000.0f;
+// Bands and the low-pass stay below Nyquist whatever the rate.
+constexpr float nyquistGuard = 0.45f;
+
+std::array<float, 6> identityBiquad() { return { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }; }
+} // namespace
+
+const std::array<CabEq::Band, CabEq::numBands>& CabEq::bandTable()
+{
+    static const std::array<Band, numBands> table { {
+        { 60.0f, 0.707f, 0.6f, 0.9f },
+        { 125.0f, 0.707f, 0.62f, 0.95f },
+        { 250.0f, 0.707f, 0.68f, 1.05f },
+        { 500.0f, 0.6f, 0.75f, 1.2f },
+        { 1000.0f, 0.6f, 0.78f, 1.25f },
+        { 2000.0f, 0.6f, 0.82f, 1.22f },
+        { 4000.0f, 0.6f, 0.78f, 1.08f },
+        { 8000.0f, 0.6f, 0.7f, 0.98f },
+    } };
+    return table;
+}
+
+CabEq::CabEq()
+{
+    bandTargets.fill (unsetGain);
+    designedGains.fill (unsetGain);
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        // Second-order identity from the start, so the filters never change order (and
+        // never reallocate their state) on the audio thread.
+        coefficients[(size_t) s] = new juce::dsp::IIR::Coefficients<float> (identityBiquad());
+        for (auto& set : stereoFilters)
+        {
+            set[(size_t) s].coefficients = coefficients[(size_t) s];
+            set[(size_t) s].reset();
+        }
+        monoFilters[(size_t) s].coefficients = coefficients[(size_t) s];
+        monoFilters[(size_t) s].reset();
+    }
+}
+
+float CabEq::readSource (std::atomic<float>* p, float fallback) const noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+bool CabEq::bypassRequested() const noexcept
+{
+    return readSource (sources.tabBypassCab, 0.0f) > 0.5f || readSource (sources.bypass, 0.0f) > 0.5f;
+}
+
+float CabEq::designFrequencyForBand (int band) const noexcept
+{
+    const double fs = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
+    return std::fmin (bandTable()[(size_t) band].frequencyHz, nyquistGuard * (float) fs);
+}
+
+void CabEq::prepare (double sampleRate, int maximumBlockSize)
+{
+    preparedSampleRate = sampleRate;
+    preparedBlockSize = std::max (1, maximumBlockSize);
+    dryCopy.setSize (2, preparedBlockSize, false, true, false);
+    dryCopy.clear();
+
+    const auto identity = identityBiquad();
+    for (auto& c : coefficients)
+        *c = identity;
+    clearFilterStates();
+
+    const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
+    designSampleRate = fs;
+    designedHighPass = -1.0f;
+    designedLowPass = -1.0f;
+    designedGains.fill (unsetGain);
+
+    const int steps = (int) std::floor (fs * rampSeconds);
+    highPassRamp.reset (steps);
+    highPassRamp.setCurrentAndTargetValue (readSource (sources.highPassHz, defaultHighPassHz));
+    lowPassRamp.reset (steps);
+    lowPassRamp.setCurrentAndTargetValue (readSource (sources.lowPassHz, defaultLowPassHz));
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float g = readSource (sources.bandGainsDb[(size_t) i], 0.0f);
+        bandRamps[(size_t) i].reset (steps);
+        bandRamps[(size_t) i].setCurrentAndTargetValue (g);
+        bandTargets[(size_t) i] = g;
+    }
+
+    bypassFade.reset (steps);
+    bypassFade.setCurrentAndTargetValue (bypassRequested() ? 0.0f : 1.0f);
+    bypassFadeReady = true;
+
+    if (sources.changed != nullptr)
+        sources.changed->exchange (true);
+}
+
+void CabEq::clearFilterStates() noexcept
+{
+    for (auto& set : stereoFilters)
+        for (auto& f : set)
+            f.reset();
+    for (auto& f : monoFilters)
+        f.reset();
+}
+
+void CabEq::updateBypassTarget() noexcept
+{
+    const float target = bypassRequested() ? 0.0f : 1.0f;
+    if (! bypassFadeReady)
+    {
+        const double fs = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
+        bypassFade.reset ((int) std::floor (fs * rampSeconds));
+        bypassFade.setCurrentAndTargetValue (target);
+        bypassFadeReady = true;
+    }
+    orv::setSmoothedTarget (bypassFade, target);
+}
+
+void CabEq::updateCoefficients (int n) noexcept
+{
+    const double fs = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
+    const float hpf = readSource (sources.highPassHz, defaultHighPassHz);
+    const float lpf = readSource (sources.lowPassHz, defaultLowPassHz);
+
+    bool rateChanged = false;
+    if (fs != designSampleRate)
+    {
+        designSampleRate = fs;
+        rateChanged = true;
+        const int steps = (int) std::floor (fs * rampSeconds);
+        for (auto& r : bandRamps)
+        {
+            r.reset (steps); // snaps to its target
+        }
+        highPassRamp.reset (steps);
+        highPassRamp.setCurrentAndTargetValue (hpf);
+        lowPassRamp.reset (steps);
+        lowPassRamp.setCurrentAndTargetValue (lpf);
+        designedHighPass = -1.0f;
+        designedLowPass = -1.0f;
+        designedGains.fill (unsetGain);
+    }
+
+    bool targetSet = false;
+    if (std::fabs (hpf - highPassRamp.getTargetValue()) > 0.0001f)
+    {
+        highPassRamp.setTargetValue (hpf);
+        targetSet = true;
+    }
+    if (std::fabs (lpf - lowPassRamp.getTargetValue()) > 0.0001f)
+    {
+        lowPassRamp.setTargetValue (lpf);
+        targetSet = true;
+    }
+    for (int i = 0; i < numBands; ++i)
+    {
+        const float g = readSource (sources.bandGainsDb[(size_t) i], 0.0f);
+        if (std::fabs (g - bandTargets[(size_t) i]) > 0.0001f)
+        {
+            bandRamps[(size_t) i].setTargetValue (g);
+            bandTargets[(size_t) i] = g;
+            targetSet = true;
+        }
+    }
+
+    const bool forced = sources.changed != nullptr && sources.changed->exchange (false);
+    bool moving = highPassRamp.isSmoothing() || lowPassRamp.isSmoothing();
+    for (auto& r : bandRamps)
+        moving = moving || r.isSmoothing();
+
+    // A ramp that landed during the previous chunk's skip has not been designed at its
+    // final value yet: that last design is still owed.
+    bool designLags = std::fabs (highPassRamp.getCurrentValue() - designedHighPass) > 0.25f
+                      || std::fabs (lowPassRamp.getCurrentValue() - designedLowPass) > 0.25f;
+    for (int i = 0; i < numBands; ++i)
+        designLags = designLags || std::fabs (bandRamps[(size_t) i].getCurrentValue() - designedGains[(size_t) i]) > 0.02f;
+
+    if (! rateChanged && ! forced && ! moving && ! targetSet && ! designLags)
+        return;
+
+    const float h = highPassRamp.getNextValue();
+    const float l = lowPassRamp.getNextValue();
+    if (n > 1)
+    {
+        highPassRamp.skip (n - 1);
+        lowPassRamp.skip (n - 1);
+    }
+    const float ffs = (float) fs;
+    const float lowPassDesignHz = l < 1000.0f ? 1000.0f : std::fmin (std::fmin (l, 18000.0f), nyquistGuard * ffs);
+
+    if (rateChanged || std::fabs (h - designedHighPass) > 0.25f)
+    {
+        const float K = std::tan (juce::MathConstants<float>::pi * h / ffs);
+        const float c = 1.0f / (1.0f + K / butterworthQ + K * K);
+        *coefficients[highPassStage] = std::array<float, 6> { c, -2.0f * c, c, 1.0f, 2.0f * c * (K * K - 1.0f),
+                                                              c * (1.0f - K / butterworthQ + K * K) };
+        designedHighPass = h;
+        ++designCount;
+    }
+
+    if (rateChanged || std::fabs (l - designedLowPass) > 0.25f)
+    {
+        const float N = 1.0f / std::tan (juce::MathConstants<float>::pi * lowPassDesignHz / ffs);
+        const float c = 1.0f / (1.0f + N / butterworthQ + N * N);
+        *coefficients[lowPassStage] = std::array<float, 6> { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - N * N),
+                                                             c * (1.0f - N / butterworthQ + N * N) };
+        designedLowPass = l;
+        ++designCount;
+    }
+
+    const auto& table = bandTable();
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& ramp = bandRamps[(size_t) i];
+        const float g = ramp.getNextValue();
+        if (rateChanged || std::fabs (g - designedGains[(size_t) i]) > 0.02f)
+        {
+            const auto& band = table[(size_t) i];
+            const float t = std::fmin (std::fabs (g) / 12.0f, 1.0f);
+            const float q = g >= 0.0f ? band.baseQ + (band.boostQ - band.baseQ) * t
+                                      : band.baseQ + (band.cutQ - band.baseQ) * t;
+            const float gain = g > -100.0f ? std::pow (10.0f, 0.05f * g) : 0.0f;
+            const float f = std::fmin (band.frequencyHz, nyquistGuard * ffs);
+            *coefficients[(size_t) (1 + i)] = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, f, q, gain);
+            designedGains[(size_t) i] = g;
+            ++designCount;
+        }
+        if (n > 1)
+            ramp.skip (n - 1);
+    }
+}
+
+void CabEq::runFilterSet (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    for (int offset = 0; offset < numSamples; offset += controlChunk)
+    {
+        const int len = std::min (controlChunk, numSamples - offset);
+        updateCoefficients (len);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* data = channels[ch] + offset;
+            juce::dsp::AudioBlock<float> block (&data, 1, (size_t) len);
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            // The filters flush states of magnitude 1e-8 or less at the end of each call.
+            auto& set = numChannels == 2 ? stereoFilters[(size_t) ch] : monoFilters;
+            for (auto& f : set)
+                f.process (context);
+        }
+    }
+}
+
+void CabEq::process (juce::AudioBuffer<float>& buffer, int numSamples, int numChannels) noexcept
+{
+    const int channelsUsed = numChannels == 2 && buffer.getNumChannels() >= 2 ? 2 : 1;
+    const int n = std::min ({ numSamples, buffer.getNumSamples(), preparedBlockSize });
+    if (n <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    const bool wasClear = buffer.hasBeenCleared();
+    auto copyDry = [&]
+    {
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            if (wasClear)
+                juce::FloatVectorOperations::clear (dryCopy.getWritePointer (ch), n);
+            else
+                juce::FloatVectorOperations::copy (dryCopy.getWritePointer (ch), buffer.getReadPointer (ch), n);
+        }
+    };
+
+    std::array<float*, 2> work {};
+
+    if (! bypassFade.isSmoothing())
+    {
+        if (bypassFade.getTargetValue() > 0.5f)
+        {
+            for (int ch = 0; ch < channelsUsed; ++ch)
+                work[(size_t) ch] = buffer.getWritePointer (ch);
+            runFilterSet (work.data(), channelsUsed, n);
+        }
+        else
+        {
+            // Bypassed: the filters keep running on a copy so that they come back without
+            // stale state; the buffer is left as it is.
+            copyDry();
+            for (int ch = 0; ch < channelsUsed; ++ch)
+                work[(size_t) ch] = dryCopy.getWritePointer (ch);
+            runFilterSet (work.data(), channelsUsed, n);
+        }
+        return;
+    }
+
+    copyDry();
+    for (int ch = 0; ch < channelsUsed; ++ch)
+        work[(size_t) ch] = buffer.getWritePointer (ch);
+    runFilterSet (work.data(), channelsUsed, n);
+
+    const float* dry[2] = { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = bypassFade.getNextValue();
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            const float d = dry[ch][i];
+            work[(size_t) ch][i] = d + (work[(size_t) ch][i] - d) * f;
+        }
+    }
+}
