@@ -17,11 +17,8 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
 {
     setParameterSnapshotDefaults (snapshot);
 
-    // Hosts and validators compare state bytes, so a fresh processor's tree must already
-    // be in the form a restored one has: every value snapped to its parameter's steps
-    // (JUCE starts from unsnapped defaults) and the children in sorted order.
-    for (auto* p : getParameters())
-        p->setValueNotifyingHost (p->getValue());
+    // JUCE builds the tree in its own order; hosts and validators compare state bytes, so
+    // a fresh processor's first save must already have the order every restored one has.
     sortParamChildrenById (parameterTree.state);
 
     for (auto* p : getParameters())

@@ -2,7 +2,6 @@
 // restore applies, and that a refused state changes nothing.
 #include <gtest/gtest.h>
 
-#include "DSP/BuiltInCabIrs.h"
 #include "Platform/Platform.h"
 #include "Processor/UserIrState.h"
 #include "StateTestSupport.h"
@@ -13,39 +12,13 @@ using namespace statetest;
 
 namespace
 {
-// With no built-in IRs compiled in, "cab1Index"/"cab2Index" have the one-value range 1..1,
-// which JUCE's integer parameter cannot normalise (0/0); their texts then differ between a
-// fresh and a restored processor. Everything else must match byte for byte.
-bool catalogueUsable() { return builtInCabIrs().size() >= 2; }
-
-juce::String comparableText (const juce::MemoryBlock& m)
-{
-    auto xml = decode (m);
-    if (xml == nullptr)
-        return "<undecodable>";
-    auto text = xml->toString();
-    if (! catalogueUsable())
-        for (const char* id : { "cab1Index", "cab2Index" })
-            for (auto* pattern : { "id=\"%s\" value=\"", "id=&quot;%s&quot; value=&quot;" })
-            {
-                const auto key = juce::String (pattern).replace ("%s", id);
-                for (int at = text.indexOf (key); at >= 0; at = text.indexOf (at + 1, key))
-                {
-                    const int start = at + key.length();
-                    const int end = text.indexOfAnyOf ("\"&", start);
-                    text = text.substring (0, start) + "*" + text.substring (end);
-                }
-            }
-    return text;
-}
-
+// Byte for byte, and as text for a readable failure.
 void expectSameState (const juce::MemoryBlock& a, const juce::MemoryBlock& b, const juce::String& what)
 {
-    if (catalogueUsable())
-    {
-        EXPECT_TRUE (a == b) << what;
-    }
-    EXPECT_EQ (comparableText (a), comparableText (b)) << what;
+    EXPECT_TRUE (a == b) << what;
+    auto xa = decode (a), xb = decode (b);
+    ASSERT_TRUE (xa != nullptr && xb != nullptr) << what;
+    EXPECT_EQ (xa->toString(), xb->toString()) << what;
 }
 
 bool restore (OrvVixAmpAudioProcessor& p, const juce::MemoryBlock& m)

@@ -2,7 +2,6 @@
 // loader's limits and the path checks), and how a restore re-selects the cab slots.
 #include <gtest/gtest.h>
 
-#include "DSP/BuiltInCabIrs.h"
 #include "Processor/UserIrState.h"
 #include "StateTestSupport.h"
 
@@ -257,9 +256,6 @@ TEST (UserIrState, StateWithoutTheElementEmptiesTheBank)
 
 TEST (UserIrState, FallbackResetsTheCabIndexToTheFirstBuiltInIr)
 {
-    if (builtInCabIrs().size() < 2)
-        GTEST_SKIP() << "needs at least two built-in impulse responses";
-
     OrvVixAmpAudioProcessor source;
     testutil::setPlain (source, "cab1Index", 5.0f);
     testutil::setPlain (source, "cab2Index", 5.0f);

@@ -1,7 +1,6 @@
 // orvvix-cli state and preset commands: exit codes and outputs that outside checks rely on.
 #include <gtest/gtest.h>
 
-#include "DSP/BuiltInCabIrs.h"
 #include "TestHelpers.h"
 
 namespace
@@ -31,21 +30,10 @@ struct Cli
     juce::File dir;
 };
 
-// The XML of a state file with the two cab-index values blanked when the built-in IR
-// catalogue is empty (their one-value range does not normalise).
 juce::String stateText (Cli& cli, const char* file)
 {
     int code = -1;
-    auto text = cli.run ({ "state", "xml", juce::String ("@") + file }, code);
-    if (builtInCabIrs().size() < 2)
-    {
-        juce::StringArray lines;
-        for (auto& l : juce::StringArray::fromLines (text))
-            if (! l.contains ("cab1Index") && ! l.contains ("cab2Index"))
-                lines.add (l);
-        text = lines.joinIntoString ("\n");
-    }
-    return text;
+    return cli.run ({ "state", "xml", juce::String ("@") + file }, code);
 }
 } // namespace
 
@@ -57,10 +45,10 @@ TEST (CliState, SaveLoadAndXml)
     ASSERT_EQ (code, 0);
     cli.run ({ "state", "load", "@a.bin", "--save", "@b.bin" }, code);
     ASSERT_EQ (code, 0);
-    if (builtInCabIrs().size() >= 2)
-    {
-        EXPECT_EQ (cli.file ("a.bin").loadFileAsString(), cli.file ("b.bin").loadFileAsString());
-    }
+    juce::MemoryBlock a, b;
+    cli.file ("a.bin").loadFileAsData (a);
+    cli.file ("b.bin").loadFileAsData (b);
+    EXPECT_TRUE (a == b) << "state save, load and save again give the same bytes";
     EXPECT_EQ (stateText (cli, "a.bin"), stateText (cli, "b.bin"));
 
     const auto xml = cli.run ({ "state", "xml", "@a.bin" }, code);
