@@ -129,6 +129,12 @@ TEST (HostState, DocumentLayout)
     ASSERT_EQ (xml->getNumChildElements(), 104);
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "ampCh1Bass");
     EXPECT_EQ (xml->getChildElement (101)->getStringAttribute ("id"), "unmudThresh");
+    juce::StringArray ids;
+    for (int i = 0; i < 102; ++i)
+        ids.add (xml->getChildElement (i)->getStringAttribute ("id"));
+    const int eq = ids.indexOf ("eq1k");
+    EXPECT_EQ (ids.joinIntoString (",", eq, 8), "eq1k,eq2k,eq4k,eq8k,eq60,eq125,eq250,eq500")
+        << "a fresh processor saves in the order a restored one has";
     EXPECT_EQ (xml->getChildElement (102)->getTagName(), "orvVIXUserIRState");
     auto* doc = xml->getChildElement (103);
     EXPECT_EQ (doc->getTagName(), "orvVIXPresetDocument");
