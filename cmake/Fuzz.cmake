@@ -1,6 +1,6 @@
-# ORV_FUZZ: libFuzzer targets for the state and preset-document parsers (fuzz/). Needs
-# clang; every target, JUCE's module sources included, is built with coverage
-# instrumentation and AddressSanitizer/UndefinedBehaviorSanitizer.
+# ORV_FUZZ: libFuzzer targets for the state and preset-document parsers (fuzz/, target
+# orvvix_fuzzers). Needs clang; every target, JUCE's module sources included, is built with
+# coverage instrumentation and AddressSanitizer/UndefinedBehaviorSanitizer.
 option(ORV_FUZZ "Build the libFuzzer targets (configure with CMAKE_CXX_COMPILER=clang++)" OFF)
 
 if(ORV_FUZZ)
