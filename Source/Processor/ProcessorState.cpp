@@ -37,6 +37,8 @@ SlotResolution resolveSlot (const UserIRStateInfo& info, int slot, const juce::S
 
 void OrvVixAmpAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A save never sees a restore half applied (tree swapped, bank or slots not yet).
+    const juce::ScopedLock apply (stateApplyLock);
     auto state = parameterTree.copyState();
     orv::state::stripVolatileStateKeys (state);
     auto xml = state.createXml();
