@@ -14,14 +14,14 @@ struct MessageCounter : juce::ChangeListener
     explicit MessageCounter (OrvVixAmpAudioProcessor& p) : processor (p)
     {
         processor.addChangeListener (this);
-        testutil::pumpMessages (60); // the constructor's commit
+        testutil::pumpMessages (200); // the constructor's commit and the first timer tick
         messages = 0;
     }
     ~MessageCounter() override { processor.removeChangeListener (this); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     int settle()
     {
-        testutil::pumpMessages (60);
+        testutil::pumpMessages (120);
         return messages;
     }
     OrvVixAmpAudioProcessor& processor;
