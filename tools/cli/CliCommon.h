@@ -55,5 +55,7 @@ void applySetting (const Setting& s, OrvVixAmpAudioProcessor& processor);
 std::string formatFloat (double v);
 
 int runParams (Args& args);
+int runRender (Args& args);
+int runPhrase (Args& args);
 int runAssets (Args& args);
 } // namespace cli
