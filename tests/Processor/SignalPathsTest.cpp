@@ -298,3 +298,34 @@ TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
         EXPECT_EQ (counts.locks, 0u);
     }
 }
+
+TEST (SignalPaths, RePrepareWithoutReleaseAcrossRatesAndBlockSizes)
+{
+    OrvVixAmpAudioProcessor p;
+    for (auto id : { "snapPedalOn", "elegantePedalOn", "morsoPedalOn", "delayRackOn", "reverbRackOn", "chorusRackOn",
+                     "channelSwitch" })
+        testutil::setPlain (p, id, 1.0f);
+    std::mt19937 rng (3);
+    juce::MidiBuffer midi;
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        for (int promised : { 1, 16, 64, 256, 1024, 8192 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, promised " + juce::String (promised));
+            testutil::prepare (p, rate, promised); // no release in between
+            juce::AudioBuffer<float> storage (2, promised);
+            int done = 0;
+            const int total = juce::jmin ((int) (rate * 0.05), promised * 40 + 4096);
+            while (done < total)
+            {
+                const int n = std::uniform_int_distribution<int> (1, promised) (rng);
+                juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+                for (int i = 0; i < n; ++i)
+                    b.setSample (0, i, tone (done + i, 110.0, rate)), b.setSample (1, i, tone (done + i, 110.0, rate));
+                p.processBlock (b, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+                done += n;
+            }
+        }
+}
