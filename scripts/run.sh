@@ -15,7 +15,15 @@ mkdir -p "$dest"
 rm -rf "$dest/orvVIX.vst3"
 cp -R "$bundle" "$dest/"
 
+# A first listen without a host: the built-in guitar phrase through the default sound.
+out="build/demo"
+mkdir -p "$out"
+build/bin/orvvix-cli phrase --out "$out/phrase-di.wav" --seconds 16
+build/bin/orvvix-cli render --in "$out/phrase-di.wav" --out "$out/phrase-orvvix.wav"
+
 echo
 echo "orvVIX VST3 installed: $dest/orvVIX.vst3"
 echo "Built bundle:          $(pwd)/$bundle"
 echo "Command-line tool:     $(pwd)/build/bin/orvvix-cli"
+echo "Test phrase, dry:      $(pwd)/$out/phrase-di.wav"
+echo "Test phrase, orvVIX:   $(pwd)/$out/phrase-orvvix.wav"

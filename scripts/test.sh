@@ -34,12 +34,14 @@ fi
 
 stage "asan+ubsan: configure and build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=address,undefined -DORV_ASSET_DIR="$(pwd)/build/assets" \
-    -DORV_BUILD_HOST_TESTS=OFF
-cmake --build build-asan --parallel "$jobs" --target orvvix_tests
+    -DORV_BUILD_HOST_TESTS=ON
+cmake --build build-asan --parallel "$jobs" --target orvvix_tests orvvix_host_tests
 
-stage "asan+ubsan: unit tests"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ./build-asan/bin/orvvix_tests --gtest_brief=1
+stage "asan+ubsan: unit and host tests"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+./build-asan/bin/orvvix_tests --gtest_brief=1
+./build-asan/tests/Host/orvvix_host_tests_artefacts/RelWithDebInfo/orvvix_host_tests --gtest_brief=1
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 stage "tsan: configure and build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=thread -DORV_ASSET_DIR="$(pwd)/build/assets" \

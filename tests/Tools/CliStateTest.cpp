@@ -3,6 +3,8 @@
 
 #include "TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace
 {
 struct Cli
@@ -124,4 +126,31 @@ TEST (CliState, PresetBuildCheckAndPresetOption)
     EXPECT_TRUE (xml.contains ("<PARAM id=\"reverbRackOn\" value=\"1.0\"/>"));
     EXPECT_TRUE (xml.contains ("<PARAM id=\"eq60\" value=\"1.0\"/>"));
     EXPECT_TRUE (xml.contains ("currentPresetPath=\"tone\""));
+}
+
+TEST (CliState, PresetOptionOfRender)
+{
+    Cli cli;
+    int code = -1;
+    const auto text = cli.run ({ "preset", "build", "--set", "eq60=2" }, code);
+    cli.file ("tone.orv").replaceWithText (text.replace ("\r\n", "\n"), false, false, "\n");
+    cli.file ("junk.orv").replaceWithText ("junk");
+    juce::AudioBuffer<float> silence (1, 4800);
+    silence.clear();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> out (cli.file ("in.wav").createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> w (wav.createWriterFor (out.get(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (w, nullptr);
+        out.release();
+        w->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+    }
+
+    cli.run ({ "render", "--in", "@in.wav", "--out", "@out.wav", "--preset", "@tone.orv" }, code);
+    EXPECT_EQ (code, 0);
+    EXPECT_TRUE (cli.file ("out.wav").existsAsFile());
+    cli.run ({ "render", "--in", "@in.wav", "--out", "@out2.wav", "--preset", "@missing.orv" }, code);
+    EXPECT_EQ (code, 2);
+    cli.run ({ "render", "--in", "@in.wav", "--out", "@out3.wav", "--preset", "@junk.orv" }, code);
+    EXPECT_EQ (code, 1);
 }

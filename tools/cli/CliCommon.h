@@ -73,5 +73,7 @@ std::string formatFloat (double v);
 int runParams (Args& args);
 int runState (Args& args);
 int runPreset (Args& args);
+int runRender (Args& args);
+int runPhrase (Args& args);
 int runAssets (Args& args);
 } // namespace cli

@@ -65,6 +65,7 @@ struct Options
     bool report = false;
     // Which options were given, so that --report sweeps only the others.
     bool rateGiven = false, blockGiven = false, maxBlockGiven = false, layoutGiven = false;
+    bool silent = false; // feed silence instead of the phrase
 };
 
 double parseNumber (const std::string& text, const char* option)
@@ -138,6 +139,8 @@ Options parseOptions (Args& args)
             o.settings.push_back (args.next ("--set id=value"));
         else if (a == "--report")
             o.report = true;
+        else if (a == "--silent")
+            o.silent = true;
         else
             fail (usage, "unknown bench option \"" + juce::String (a) + "\"");
     }
@@ -174,6 +177,13 @@ struct Measure
     double realtimeFactor() const { return processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0; }
     double cpuMsPerSecond() const { return audioSeconds > 0.0 ? 1000.0 * processSeconds / audioSeconds : 0.0; }
     double worstUs() const { return blockUs.empty() ? 0.0 : *std::max_element (blockUs.begin(), blockUs.end()); }
+    // Worst block once the first second of audio has passed (start-up work excluded).
+    double worstUsAfterFirstSecond() const
+    {
+        const auto skip = std::min (blockUs.size(), firstSecondBlocks);
+        return skip >= blockUs.size() ? 0.0 : *std::max_element (blockUs.begin() + (std::ptrdiff_t) skip, blockUs.end());
+    }
+    size_t firstSecondBlocks = 0;
 };
 
 Measure runPass (Target& target, int pass, const std::vector<float>& phrase, const Setup& setup)
@@ -203,6 +213,7 @@ Measure runPass (Target& target, int pass, const std::vector<float>& phrase, con
         m.blockUs.push_back (s * 1.0e6);
     }
     m.audioSeconds = (double) total / setup.sampleRate;
+    m.firstSecondBlocks = (size_t) std::ceil (setup.sampleRate / setup.blockSize);
     return m;
 }
 
@@ -215,6 +226,11 @@ void printMeasure (const char* prefix, const Measure& m)
     printKey ((p + "cpu_ms_per_s").c_str(), m.cpuMsPerSecond());
     printKey ((p + "block_us_median").c_str(), median (m.blockUs));
     printKey ((p + "block_us_worst").c_str(), m.worstUs());
+}
+
+void printLateWorst (const char* prefix, const Measure& m)
+{
+    printKey ((std::string (prefix) + "block_us_worst_after_1s").c_str(), m.worstUsAfterFirstSecond());
 }
 
 juce::AudioProcessor::BusesLayout busesFor (const Layout& l)
@@ -231,10 +247,7 @@ int runOnce (const Options& o)
     if (! processor.setBusesLayout (busesFor (o.layout)))
         fail (usage, juce::String ("the processor refuses the layout ") + o.layout.name);
 
-    if (! o.preset.empty())
-        fail (usage, "--preset is not supported by bench in this build");
-    for (auto& s : o.settings)
-        applySetting (parseSetting (s, processor), processor);
+    applySettingsOptions ({ juce::String (o.preset), o.settings }, processor);
 
     Setup setup;
     setup.sampleRate = o.rate;
@@ -251,7 +264,9 @@ int runOnce (const Options& o)
     }
 
     auto target = entry->make (setup);
-    const auto phrase = testphrase::render (o.rate, (int64_t) std::llround (o.seconds * o.rate));
+    auto phrase = testphrase::render (o.rate, (int64_t) std::llround (o.seconds * o.rate));
+    if (o.silent)
+        std::fill (phrase.begin(), phrase.end(), 0.0f);
     if (phrase.empty())
         fail (usage, "--seconds is shorter than one sample");
 
@@ -269,6 +284,7 @@ int runOnce (const Options& o)
         for (int pass = 0; pass < target->numPasses(); ++pass)
             printMeasure ((std::string (target->passName (pass)) + "_").c_str(), passes[(size_t) pass]);
     target->printExtraKeys (std::cout);
+    printLateWorst ("", passes.front());
     return ok;
 }
 

@@ -13,6 +13,8 @@ void printUsage()
     std::cerr << "usage: orvvix-cli <command> [options]\n"
                  "commands:\n"
                  "  params      print the parameter table\n"
+                 "  phrase      write the built-in guitar test phrase: --out DI.wav [--seconds S] [--rate R]\n"
+                 "  render      run a WAV file through the processor: --in IN.wav --out OUT.wav\n"
                  "  bench       time a processing target on the built-in test phrase\n"
                  "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n"
                  "  state save FILE [--preset F] [--set id=v]... | load FILE [--save OUT] | xml FILE\n"
@@ -41,6 +43,10 @@ int main (int argc, char** argv)
         if (command == "bench")
             return cli::runBench (args, juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                             .getFullPathName().toRawUTF8());
+        if (command == "phrase")
+            return cli::runPhrase (args);
+        if (command == "render")
+            return cli::runRender (args);
         if (command == "assets")
             return cli::runAssets (args);
         if (command == "state")

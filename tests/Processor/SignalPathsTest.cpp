@@ -1,0 +1,331 @@
+// The three signal paths chosen by the bus layout and "monoStereoMode", the rebuild
+// countdown seen from the block path, sample-rate and block-size sweeps and the audio
+// thread's real-time rules over a long randomised run.
+#include <gtest/gtest.h>
+
+#include "Processor/ParameterLayout.h"
+#include "RtGuard.h"
+#include "TestHelpers.h"
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace
+{
+using CS = juce::AudioChannelSet;
+
+void setLayout (OrvVixAmpAudioProcessor& p, int ins, int outs)
+{
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add (ins == 1 ? CS::mono() : CS::stereo());
+    l.outputBuses.add (outs == 1 ? CS::mono() : CS::stereo());
+    ASSERT_TRUE (p.setBusesLayout (l));
+}
+
+float tone (int i, double hz, double rate = 48000.0)
+{
+    return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+}
+
+// Runs `blocks` blocks of 256 samples; `fill` writes the input of each block.
+template <typename Fill>
+juce::AudioBuffer<float> run (OrvVixAmpAudioProcessor& p, int channels, int blocks, Fill fill)
+{
+    juce::AudioBuffer<float> all (channels, blocks * 256);
+    juce::AudioBuffer<float> b (channels, 256);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < blocks; ++k)
+    {
+        b.clear();
+        fill (b, k * 256);
+        p.processBlock (b, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            all.copyFrom (ch, k * 256, b, ch, 0, 256);
+    }
+    return all;
+}
+
+float rmsOf (const juce::AudioBuffer<float>& b, int ch, int from)
+{
+    return b.getRMSLevel (ch, from, b.getNumSamples() - from);
+}
+} // namespace
+
+TEST (SignalPaths, MonoInStereoOutCarriesTheLeftChainOnBothOutputs)
+{
+    for (int stereoChoice : { 0, 1 })
+    {
+        OrvVixAmpAudioProcessor p;
+        setLayout (p, 1, 2);
+        testutil::setPlain (p, "monoStereoMode", (float) stereoChoice);
+        testutil::prepare (p, 48000.0, 256);
+        const auto out = run (p, 2, 40, [] (auto& b, int pos) { for (int i = 0; i < 256; ++i) b.setSample (0, i, tone (pos + i, 196.0)); });
+        EXPECT_GT (rmsOf (out, 0, 2048), 1.0e-3f);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (0, i), out.getSample (1, i)) << i;
+    }
+}
+
+TEST (SignalPaths, DualMonoRunsEachChainOnItsOwnChannel)
+{
+    OrvVixAmpAudioProcessor p;
+    testutil::prepare (p, 48000.0, 256); // stereo in and out, "Dual Mono" by default
+    const auto out = run (p, 2, 40, [] (auto& b, int pos) { for (int i = 0; i < 256; ++i) b.setSample (0, i, tone (pos + i, 196.0)); });
+    EXPECT_GT (rmsOf (out, 0, 2048), 1.0e-3f);
+    EXPECT_EQ (out.getMagnitude (1, 0, out.getNumSamples()), 0.0f); // silent right in, silent right out
+}
+
+TEST (SignalPaths, StereoChoiceFeedsTheMonoSumToOneChain)
+{
+    auto render = [] (bool swap)
+    {
+        OrvVixAmpAudioProcessor p;
+        testutil::setPlain (p, "monoStereoMode", 1.0f);
+        testutil::prepare (p, 48000.0, 256);
+        return run (p, 2, 40, [swap] (auto& b, int pos)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                b.setSample (swap ? 1 : 0, i, tone (pos + i, 196.0));
+                b.setSample (swap ? 0 : 1, i, tone (pos + i, 330.0));
+            }
+        });
+    };
+    const auto a = render (false);
+    const auto b = render (true);
+    EXPECT_GT (rmsOf (a, 0, 2048), 1.0e-3f);
+    for (int i = 0; i < a.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (a.getSample (0, i), a.getSample (1, i)) << i;   // one chain, duplicated
+        ASSERT_NEAR (a.getSample (0, i), b.getSample (0, i), 1.0e-6f) << i; // L and R sum alike
+    }
+}
+
+TEST (SignalPaths, MonoOutputFoldsTheRunningRack)
+{
+    OrvVixAmpAudioProcessor p;
+    setLayout (p, 1, 1);
+    testutil::setPlain (p, "reverbRackOn", 1.0f);
+    testutil::setPlain (p, "reverbRackMix", 0.6f);
+    testutil::prepare (p, 48000.0, 256);
+    const auto out = run (p, 1, 200, [] (auto& b, int pos) { if (pos < 256 * 20) for (int i = 0; i < 256; ++i) b.setSample (0, i, tone (pos + i, 196.0)); });
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (out.getSample (0, i)));
+    // The reverb's tail rings on after the input stops.
+    EXPECT_GT (out.getRMSLevel (0, 256 * 30, 256 * 20), 1.0e-5f);
+}
+
+TEST (SignalPaths, CountdownRefreshesWithoutAnyFlagForSixteenBuffers)
+{
+    OrvVixAmpAudioProcessor p;
+    testutil::prepare (p, 48000.0, 64);
+    auto& raw = *p.getValueTreeState().getRawParameterValue ("ampCh1Bass");
+    juce::AudioBuffer<float> b (2, 64);
+    juce::MidiBuffer midi;
+
+    // A raw value change raises no flag; only the countdown's refreshes pick it up.
+    for (int k = 0; k < 16; ++k)
+    {
+        raw.store ((float) (k % 10));
+        b.clear();
+        p.processBlock (b, midi);
+        EXPECT_FLOAT_EQ (p.getSnapshot().ampBass, (float) (k % 10)) << "buffer " << k;
+    }
+    raw.store (9.5f);
+    b.clear();
+    p.processBlock (b, midi);
+    EXPECT_NE (p.getSnapshot().ampBass, 9.5f);
+}
+
+TEST (SignalPaths, FlagsAreTakenOnlyByTheFirstSubBlock)
+{
+    OrvVixAmpAudioProcessor p;
+    testutil::prepare (p, 48000.0, 64);
+    juce::AudioBuffer<float> b (2, 64);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 20; ++k) // run the countdown out
+        p.processBlock (b, midi);
+
+    // The raw value is seen by the next host buffer's first block only when a flag is up.
+    p.onBlockCoreForTest = [&] (int, int host)
+    {
+        if (host == 0) // a later sub-block: raise a flag now; the next host buffer takes it
+            testutil::setPlain (p, "ampCh1Bass", 2.0f);
+    };
+    juce::AudioBuffer<float> longBuffer (2, 256);
+    longBuffer.clear();
+    p.processBlock (longBuffer, midi);
+    p.onBlockCoreForTest = nullptr;
+    EXPECT_NE (p.getSnapshot().ampBass, 2.0f);
+    b.clear();
+    p.processBlock (b, midi);
+    EXPECT_FLOAT_EQ (p.getSnapshot().ampBass, 2.0f);
+}
+
+TEST (SignalPaths, OutputGainRampLastsTwentyThreeMilliseconds)
+{
+    // Two processors on the same input; one gets +6 dB: the ratio of their outputs is the
+    // gain ramp, which reaches 2 after floor(0.023 x rate) samples.
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        OrvVixAmpAudioProcessor a, b;
+        for (auto* p : { &a, &b })
+            testutil::prepare (*p, rate, 256);
+        auto input = [rate] (auto& buffer, int pos)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (0, i, tone (pos + i, 110.0, rate)), buffer.setSample (1, i, tone (pos + i, 110.0, rate));
+        };
+        run (a, 2, 40, input);
+        run (b, 2, 40, input);
+
+        testutil::setPlain (b, "outputGain", 6.0f);
+        const int ramp = (int) std::floor (rate * 0.023);
+        const auto ra = run (a, 2, 40, [&] (auto& buffer, int pos) { input (buffer, pos + 40 * 256); });
+        const auto rb = run (b, 2, 40, [&] (auto& buffer, int pos) { input (buffer, pos + 40 * 256); });
+        const float target = std::pow (10.0f, 6.0f / 20.0f);
+        int checked = 0;
+        for (int i = 0; i < ra.getNumSamples(); ++i)
+        {
+            const float x = ra.getSample (0, i);
+            if (std::abs (x) < 0.05f)
+                continue; // ratios of tiny samples say nothing
+            const float expected = i < ramp ? 1.0f + (target - 1.0f) * (float) (i + 1) / (float) ramp : target;
+            ASSERT_NEAR (rb.getSample (0, i) / x, expected, 0.01f) << i;
+            ++checked;
+        }
+        EXPECT_GT (checked, 1000);
+    }
+}
+
+TEST (SignalPaths, SweepOfRatesAndBlockSizesStaysFiniteAndBounded)
+{
+    std::mt19937 rng (7);
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        for (int promised : { 1, 17, 64, 512, 8192 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (promised));
+            OrvVixAmpAudioProcessor p;
+            testutil::setPlain (p, "ampCh2Gain", 10.0f);
+            testutil::setPlain (p, "channelSwitch", 1.0f);
+            testutil::setPlain (p, "delayRackOn", 1.0f);
+            testutil::setPlain (p, "reverbRackOn", 1.0f);
+            testutil::prepare (p, rate, promised);
+            juce::MidiBuffer midi;
+            int done = 0;
+            const int total = (int) (rate * 0.1);
+            while (done < total)
+            {
+                const int n = std::uniform_int_distribution<int> (1, juce::jmax (1, promised * 2)) (rng);
+                juce::AudioBuffer<float> b (2, n);
+                for (int i = 0; i < n; ++i)
+                    b.setSample (0, i, i % 37 == 0 ? 1.0f : -0.5f), b.setSample (1, i, 0.8f * tone (done + i, 82.4, rate));
+                p.processBlock (b, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float v = b.getSample (ch, i);
+                        ASSERT_TRUE (std::isfinite (v));
+                        ASSERT_LE (std::abs (v), 4.0f);
+                    }
+                done += n;
+            }
+        }
+}
+
+TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
+{
+    OrvVixAmpAudioProcessor p;
+    constexpr int promised = 256;
+    testutil::prepare (p, 48000.0, promised);
+    auto& params = p.getParameters();
+
+    std::atomic<bool> done { false };
+    rt::Counts counts;
+    std::thread audio ([&]
+    {
+        std::mt19937 rng (11);
+        juce::AudioBuffer<float> storage (2, promised * 4);
+        juce::MidiBuffer midi;
+        // Audio-thread automation goes through JUCE's parameter listener lists, which JUCE
+        // guards with its own lock (AudioProcessorValueTreeState's adapters): that call is
+        // exempted exactly; everything the processor does itself is counted.
+        rt::ScopedCount guard;
+        for (int k = 0; k < 4000; ++k)
+        {
+            const int n = std::uniform_int_distribution<int> (1, promised * 4) (rng);
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n); // refers, no allocation
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    b.setSample (ch, i, 0.4f * std::sin ((float) (k * n + i) * 0.03f));
+            {
+                auto* param = params[std::uniform_int_distribution<int> (0, params.size() - 1) (rng)];
+                const float value = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
+                rt::ScopedExempt exempt ("juce::AudioProcessorValueTreeState::ParameterAdapter listener lock");
+                param->setValueNotifyingHost (value);
+            }
+            // The processor's own listener work is counted: it must not lock or allocate.
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[k % params.size()]);
+            p.parameterChanged (param->getParameterID(), 0.0f);
+            p.processBlock (b, midi);
+        }
+        counts = guard.counts();
+        done = true;
+    });
+
+    // The message thread meanwhile services the cab engines and moves the tuner.
+    int round = 0;
+    while (! done.load())
+    {
+        p.getPoller().timerCallback();
+        p.handleAsyncUpdate();
+        if (++round % 50 == 0)
+            (round / 50) % 2 ? p.startTuner() : p.stopTuner();
+        juce::Thread::sleep (1);
+    }
+    audio.join();
+    p.stopTuner();
+
+    if (counts.total() != 0)
+        rt::dumpRecordedEvents();
+    EXPECT_EQ (counts.allocations, 0u);
+    EXPECT_EQ (counts.deallocations, 0u);
+    if (rt::lockCountingAvailable())
+    {
+        EXPECT_EQ (counts.locks, 0u);
+    }
+}
+
+TEST (SignalPaths, RePrepareWithoutReleaseAcrossRatesAndBlockSizes)
+{
+    OrvVixAmpAudioProcessor p;
+    for (auto id : { "snapPedalOn", "elegantePedalOn", "morsoPedalOn", "delayRackOn", "reverbRackOn", "chorusRackOn",
+                     "channelSwitch" })
+        testutil::setPlain (p, id, 1.0f);
+    std::mt19937 rng (3);
+    juce::MidiBuffer midi;
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        for (int promised : { 1, 16, 64, 256, 1024, 8192 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz, promised " + juce::String (promised));
+            testutil::prepare (p, rate, promised); // no release in between
+            juce::AudioBuffer<float> storage (2, promised);
+            int done = 0;
+            const int total = juce::jmin ((int) (rate * 0.05), promised * 40 + 4096);
+            while (done < total)
+            {
+                const int n = std::uniform_int_distribution<int> (1, promised) (rng);
+                juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+                for (int i = 0; i < n; ++i)
+                    b.setSample (0, i, tone (done + i, 110.0, rate)), b.setSample (1, i, tone (done + i, 110.0, rate));
+                p.processBlock (b, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+                done += n;
+            }
+        }
+}
