@@ -38,6 +38,8 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
     cabEq.setSources (eqSources);
 
     for (auto* chain : { &leftChain, &rightChain })
+        chain->setCabIrBank (&userIrBank); // once, before any other thread can see the processor
+    for (auto* chain : { &leftChain, &rightChain })
         for (int slot : { 1, 2 })
         {
             chain->getCabEngine (slot).setMessageQueue (&convolutionQueue);

@@ -3,6 +3,8 @@
 // host's thread during a state restore; none of this runs on the audio thread.
 #include "Processor/PluginProcessor.h"
 
+#include "DSP/UserIrLists.h"
+
 #include "Platform/Platform.h"
 #include "Presets/PresetValidation.h"
 #include "Processor/PresetDocument.h"
@@ -25,7 +27,30 @@ juce::StringArray OrvVixAmpAudioProcessor::getUserIRBankEntries() const
 
 void OrvVixAmpAudioProcessor::setUserIRBank (std::vector<AmpCore::UserIRBank::IR>&& irs)
 {
+    const auto oldPaths = getUserIRBank();
     userIrBank.store (std::move (irs));
+    const auto newPaths = getUserIRBank();
+
+    // A slot keeps the file it played, not the number: a load from one cab slot must not
+    // leave the other slot pointing at whatever file now stands at its old index.
+    for (int slot : { 1, 2 })
+    {
+        const int before = getUserCabIrIndex (slot);
+        if (before <= 0)
+            continue;
+        const int after = userIrIndexAfterBankChange (oldPaths, newPaths, before);
+        if (after <= 0)
+        {
+            leftChain.getCabEngine (slot).clearUserIr();
+            rightChain.getCabEngine (slot).clearUserIr();
+        }
+        else if (after != before)
+        {
+            leftChain.getCabEngine (slot).selectUserIr (after);
+            rightChain.getCabEngine (slot).selectUserIr (after);
+        }
+    }
+
     poller.trigger();
     updatePresetModified();
 }

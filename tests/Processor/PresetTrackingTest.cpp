@@ -76,8 +76,10 @@ TEST (PresetTracking, BankChangesCountEvenWithoutSelections)
     EXPECT_TRUE (p.isPresetModified()) << "the selection text lists every bank path";
 
     p.selectUserCabIr (1, 2);
+    p.setUserIRBank (bankOf (irs, { "Two.wav", "Three.wav" }));
+    EXPECT_EQ (p.getUserCabIrIndex (1), 1) << "a new bank keeps each slot on its file";
     p.setUserIRBank (bankOf (irs, { "Three.wav" }));
-    EXPECT_EQ (p.getUserCabIrIndex (1), 2) << "a new bank keeps the slots' indices";
+    EXPECT_EQ (p.getUserCabIrIndex (1), 0) << "a slot whose file left the bank goes back to its built-in IR";
 
     p.setUserIRBank ({});
     p.clearUserCabIr (1);

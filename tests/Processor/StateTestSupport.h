@@ -48,7 +48,7 @@ inline std::map<juce::String, float> plainValues (OrvVixAmpAudioProcessor& p)
 // A folder of small impulse-response files for one test.
 struct IrFolder
 {
-    IrFolder() : dir (juce::File::createTempFile ("orv-irs")) { dir.createDirectory(); }
+    IrFolder() : dir (testutil::makeUniqueTempFolder ("orv-irs")) {}
     ~IrFolder() { dir.deleteRecursively(); }
 
     // Writes a WAV whose channel c holds sample value (c + 1) * level at every sample,
