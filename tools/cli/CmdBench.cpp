@@ -2,6 +2,8 @@
 // thread, over the built-in test phrase. --report runs a sweep of cases, each in a fresh
 // child process so that its peak memory is its own.
 #include "CmdBench.h"
+
+#include "Processor/EmbeddedResources.h"
 #include "TestPhrase.h"
 
 #include "DSP/AmpChannelChain.h"
@@ -384,48 +386,74 @@ int runReport (const Options& o, const char* executablePath)
         layoutMatters = entry->make (setup)->usesLayout();
     }
 
-    std::vector<double> rates = { 44100.0, 48000.0, 96000.0 };
-    std::vector<int> blocks = { 32, 64, 512 };
-    std::vector<Layout> cases (std::begin (layouts), std::end (layouts));
+    // The standard sweep: Default.orv and the heavy setting (every pedal, both cabs and the
+    // whole rack on), mono and stereo, 48 and 96 kHz, four block sizes. Options given on the
+    // command line narrow it.
+    std::vector<double> rates = { 48000.0, 96000.0 };
+    std::vector<int> blocks = { 32, 64, 128, 512 };
+    std::vector<Layout> cases = { layouts[0], layouts[2] };
     if (o.rateGiven) rates = { o.rate };
     if (o.blockGiven) blocks = { o.block };
     if (o.layoutGiven) cases = { o.layout };
     else if (! layoutMatters) cases = { layouts[0] }; // a mono unit: one case, reported as 1x1
 
-    const std::string presetName = o.preset.empty() ? "defaults" : juce::File (o.preset).getFileNameWithoutExtension().toStdString();
+    struct Sound
+    {
+        std::string name, preset;
+        std::vector<std::string> settings;
+    };
+    std::vector<Sound> sounds;
+    juce::TemporaryFile defaultPreset (".orv");
+    if (! o.preset.empty() || ! o.settings.empty())
+    {
+        const auto name = o.preset.empty() ? std::string ("defaults")
+                                           : juce::File (o.preset).getFileNameWithoutExtension().toStdString();
+        sounds.push_back ({ o.settings.empty() ? name : name + "+set", o.preset, o.settings });
+    }
+    else
+    {
+        int size = 0;
+        const char* data = BinaryData::getNamedResource ("Default_orv", size);
+        if (data == nullptr || ! defaultPreset.getFile().replaceWithData (data, (size_t) size))
+            fail (refused, "cannot write the embedded Default.orv for the report");
+        sounds.push_back ({ "Default.orv", defaultPreset.getFile().getFullPathName().toStdString(), {} });
+        sounds.push_back ({ "heavy", {}, { "snapPedalOn=1", "elegantePedalOn=1", "morsoPedalOn=1", "cab1On=1", "cab2On=1",
+                                           "delayRackOn=1", "reverbRackOn=1", "chorusRackOn=1" } });
+    }
 
     std::cout << "preset\tlayout\trate\tblock\tcpu_ms_per_s\trealtime_factor\tblock_us_median\tblock_us_worst\tpeak_rss_kib\n";
     int worstExit = ok;
-    for (auto& layout : cases)
-        for (double rate : rates)
-            for (int block : blocks)
-            {
-                std::vector<std::string> args = { "bench", "--target", o.target, "--seconds", formatFloat (o.seconds),
-                                                  "--rate", formatFloat (rate), "--block", std::to_string (block),
-                                                  "--max-block", std::to_string (o.maxBlockGiven ? o.maxBlock : block),
-                                                  "--layout", layout.name };
-                if (! o.preset.empty())
-                    args.insert (args.end(), { "--preset", o.preset });
-                for (auto& s : o.settings)
-                    args.insert (args.end(), { "--set", s });
-
-                const auto r = runChild (executablePath, args);
-                if (r.exitCode != ok)
+    for (auto& sound : sounds)
+        for (auto& layout : cases)
+            for (double rate : rates)
+                for (int block : blocks)
                 {
-                    std::cerr << "orvvix-cli: report case " << layout.name << " " << formatFloat (rate) << " " << block
-                              << " failed: " << r.errorText << "\n";
-                    worstExit = std::max (worstExit, r.exitCode == usage ? (int) usage : (int) refused);
-                    continue;
+                    std::vector<std::string> args = { "bench", "--target", o.target, "--seconds", formatFloat (o.seconds),
+                                                      "--rate", formatFloat (rate), "--block", std::to_string (block),
+                                                      "--max-block", std::to_string (o.maxBlockGiven ? o.maxBlock : block),
+                                                      "--layout", layout.name };
+                    if (! sound.preset.empty())
+                        args.insert (args.end(), { "--preset", sound.preset });
+                    for (auto& setting : sound.settings)
+                        args.insert (args.end(), { "--set", setting });
+
+                    const auto r = runChild (executablePath, args);
+                    if (r.exitCode != ok)
+                    {
+                        std::cerr << "orvvix-cli: report case " << sound.name << " " << layout.name << " " << formatFloat (rate)
+                                  << " " << block << " failed: " << r.errorText << "\n";
+                        worstExit = std::max (worstExit, r.exitCode == usage ? (int) usage : (int) refused);
+                        continue;
+                    }
+                    auto key = [&r] (const char* k) {
+                        auto it = r.keys.find (k);
+                        return it == r.keys.end() ? std::string ("nan") : it->second;
+                    };
+                    std::cout << sound.name << '\t' << layout.name << '\t' << formatFloat (rate) << '\t' << block << '\t'
+                              << key ("cpu_ms_per_s") << '\t' << key ("realtime_factor") << '\t' << key ("block_us_median")
+                              << '\t' << key ("block_us_worst") << '\t' << r.peakRssKib << '\n';
+                    std::cout.flush();
                 }
-                auto key = [&r] (const char* k) {
-                    auto it = r.keys.find (k);
-                    return it == r.keys.end() ? std::string ("nan") : it->second;
-                };
-                std::cout << presetName << '\t' << layout.name << '\t' << formatFloat (rate) << '\t' << block << '\t'
-                          << key ("cpu_ms_per_s") << '\t' << key ("realtime_factor") << '\t' << key ("block_us_median")
-                          << '\t' << key ("block_us_worst") << '\t' << r.peakRssKib << '\n';
-                std::cout.flush();
-            }
     return worstExit;
 }
 
