@@ -109,14 +109,27 @@ TEST (BenchCommand, ReportRunsEachCaseInAChildProcess)
     const auto r = runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
                              "--layout", "1x2", "--report" });
     ASSERT_EQ (r.exitCode, 0) << r.out;
+    // Narrowed to one layout, rate and block: one row for each of the two standard sounds.
     auto lines = juce::StringArray::fromLines (r.out.trim());
-    ASSERT_EQ (lines.size(), 2);
+    ASSERT_EQ (lines.size(), 3);
     EXPECT_EQ (lines[0], "preset\tlayout\trate\tblock\tcpu_ms_per_s\trealtime_factor\tblock_us_median\tblock_us_worst\tpeak_rss_kib");
-    auto cells = juce::StringArray::fromTokens (lines[1], "\t", "");
-    ASSERT_EQ (cells.size(), 9);
-    EXPECT_EQ (cells[0], "defaults");
-    EXPECT_EQ (cells[1], "1x2");
-    EXPECT_EQ (cells[2], "48000");
-    EXPECT_EQ (cells[3], "64");
-    EXPECT_GT (cells[8].getLargeIntValue(), 1000); // a real process has more than 1 MiB resident
+    const char* sounds[] = { "Default.orv", "heavy" };
+    for (int row = 1; row <= 2; ++row)
+    {
+        auto cells = juce::StringArray::fromTokens (lines[row], "\t", "");
+        ASSERT_EQ (cells.size(), 9);
+        EXPECT_EQ (cells[0], sounds[row - 1]);
+        EXPECT_EQ (cells[1], "1x2");
+        EXPECT_EQ (cells[2], "48000");
+        EXPECT_EQ (cells[3], "64");
+        EXPECT_GT (cells[8].getLargeIntValue(), 1000); // a real process has more than 1 MiB resident
+    }
+
+    // Settings of one's own replace the two standard sounds.
+    const auto own = runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
+                               "--layout", "1x1", "--set", "reverbRackOn=1", "--report" });
+    ASSERT_EQ (own.exitCode, 0) << own.out;
+    lines = juce::StringArray::fromLines (own.out.trim());
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[1].startsWith ("defaults+set\t1x1\t"));
 }
