@@ -3,6 +3,7 @@
 #include "DSP/BuiltInCabIrs.h"
 #include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
+#include "Processor/PresetDocument.h"
 
 #include <cmath>
 #include <limits>
@@ -15,6 +16,10 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
       poller ([this] { handleAsyncUpdate(); })
 {
     setParameterSnapshotDefaults (snapshot);
+
+    // JUCE builds the tree in its own order; hosts and validators compare state bytes, so
+    // a fresh processor's first save must already have the order every restored one has.
+    sortParamChildrenById (parameterTree.state);
 
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -512,31 +517,6 @@ juce::String OrvVixAmpAudioProcessor::getCurrentPresetPath() const
     return currentPresetPath;
 }
 
-juce::String OrvVixAmpAudioProcessor::currentUserIrSelectionText() const
-{
-    // Cab slots select user impulse responses once the cab engines exist; until then both
-    // slots play built-in ones.
-    juce::String text = "cab1=0\ncab2=0\n";
-    for (auto& path : userIrBank.getPaths())
-        text << "ir=" << path << "\n";
-    return text;
-}
-
-juce::String OrvVixAmpAudioProcessor::captureStateSnapshot()
-{
-    auto state = parameterTree.copyState();
-    for (const char* key : { "uiLastTab", "tunerFastModeSession", "uiShortcutsEnabled" })
-        state.removeProperty (key, nullptr);
-    for (const char* child : { "orvVIXUserIRState", "orvVIXPresetDocument" })
-        for (auto c = state.getChildWithName (child); c.isValid(); c = state.getChildWithName (child))
-            state.removeChild (c, nullptr);
-
-    auto xml = state.createXml();
-    if (xml == nullptr)
-        return {};
-    return xml->toString();
-}
-
 void OrvVixAmpAudioProcessor::commitCurrentPreset (const juce::String& presetId)
 {
     auto id = presetId.trim();
@@ -567,30 +547,6 @@ void OrvVixAmpAudioProcessor::commitCurrentPreset (const juce::String& presetId)
 
     if (! presetChangePending.exchange (true))
         poller.trigger();
-}
-
-// ---- State --------------------------------------------------------------------------------
-
-void OrvVixAmpAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameterTree.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void OrvVixAmpAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
-        return;
-
-    suppressModifiedTracking.store (true);
-    parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
-    suppressModifiedTracking.store (false);
-    hostStateRestored.store (true);
-    raiseAllRebuildFlags();
-    armRebuildCountdown();
-    commitCurrentPreset (getCurrentPresetPath());
 }
 
 // ---- Loader threads -----------------------------------------------------------------------
@@ -640,8 +596,13 @@ void OrvVixAmpAudioProcessor::handleAsyncUpdate()
 
 void OrvVixAmpAudioProcessor::timerCallback()
 {
-    // First tick: the shipped presets are installed and the default preset is loaded here
-    // once the preset library exists.
+    if (! shippedPresetsInstalled.exchange (true))
+        installShippedPresetsNow();
+
+    // loadDefaultPresetOnce checks hostStateRestored again under stateApplyLock, so a
+    // restore arriving on another thread meanwhile is never replaced.
+    if (! hostStateRestored.load() && ! defaultPresetLoaded.exchange (true))
+        loadDefaultPresetOnce();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

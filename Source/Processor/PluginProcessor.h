@@ -100,8 +100,35 @@ public:
     juce::String captureStateSnapshot();
     juce::String currentUserIrSelectionText() const;
     void requestChangeMessage() noexcept;
+    bool loadCleanBaseline (const juce::String& snapshotText);
+    bool loadDefaultPresetOnce();
+    void recomputeDifferenceMask();
 
-    // ---- User impulse responses -----------------------------------------------------------
+    // ---- Host state and preset documents (ProcessorState.cpp, PresetDocument.cpp) ---------
+    // setStateInformation's work; true when the document was accepted and applied.
+    bool restoreState (const void* data, int sizeInBytes);
+    bool wasHostStateRestored() const noexcept { return hostStateRestored.load(); }
+    juce::String buildPresetDocument (juce::ValueTree state);
+    bool parsePresetDocument (const void* data, int sizeInBytes, juce::ValueTree& result,
+                              juce::String* reason = nullptr);
+    juce::File getPresetRootFolder() const;
+    static juce::String getShippedPresetBank (const juce::String& fileName);
+    void installShippedPresetsNow();
+
+    // The editor's last page (0..3), saved as "uiLastTab".
+    int getLastTab() const noexcept { return lastTab.load(); }
+    void setLastTab (int tab) noexcept { lastTab.store (juce::jlimit (0, 3, tab)); }
+
+    // ---- User impulse responses (PresetTracking.cpp) --------------------------------------
+    // Full paths and display names of the bank's entries, in bank order.
+    juce::StringArray getUserIRBank() const;
+    juce::StringArray getUserIRBankEntries() const;
+    void setUserIRBank (std::vector<AmpCore::UserIRBank::IR>&& irs);
+    // Slot 2 is cab slot 2, any other value cab slot 1; 0 means the built-in IR plays.
+    int getUserCabIrIndex (int slot) const noexcept;
+    void selectUserCabIr (int slot, int userIndex);
+    void clearUserCabIr (int slot);
+    AmpCore::UserIRBank& getUserIrBankStore() noexcept { return userIrBank; }
     const AmpCore::UserIRBank& getUserIRBankObject() const noexcept { return userIrBank; }
     AmpChannelChain& getChain (int index) noexcept { return index == 1 ? rightChain : leftChain; }
     const RackEffects& getRack() const noexcept { return rack; }
@@ -230,6 +257,9 @@ private:
     std::atomic<bool> shippedPresetsInstalled { false };
     std::atomic<bool> defaultPresetLoaded { false };
 
+    // Serialises whole-state replacements (host restores, the first-tick default preset),
+    // so a restore on the host's thread can never be overtaken by the default preset.
+    juce::CriticalSection stateApplyLock;
     juce::CriticalSection stateLock;
     juce::String currentPresetPath { "Factory/Default" };
     juce::String cleanSnapshot;
@@ -291,7 +321,7 @@ private:
     juce::CriticalSection tunerLock;
     bool tunerOpen = false;
     float tunerReference = 440.0f;
-    int lastTab = 1;
+    std::atomic<int> lastTab { 1 };
     std::unique_ptr<TunerInputQueue> tunerQueue;
     TunerReadingSlot tunerReadingSlot;
     std::unique_ptr<TunerEngine> tunerEngine;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "CabTestSupport.h"
 #include "DSP/UserIrLists.h"
 #include "DSP/UserIrLoader.h"
@@ -14,9 +16,7 @@ struct TempFolder
 {
     TempFolder()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("orv-user-irs", "", false);
-        folder.createDirectory();
+        folder = testutil::makeUniqueTempFolder ("orv-user-irs");
     }
     ~TempFolder() { folder.deleteRecursively(); }
 

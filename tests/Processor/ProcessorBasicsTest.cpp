@@ -79,14 +79,15 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (80);
-    EXPECT_EQ (counter.messages, 1); // the constructor's commit
+    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
+    // The constructor's commit, and the first tick's commit of the installed default preset.
+    EXPECT_EQ (counter.messages, 2);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_FALSE (p.isPresetModified());
 
     p.commitCurrentPreset ("  ");
     testutil::pumpMessages (80);
-    EXPECT_EQ (counter.messages, 2); // an unchanged commit still sends one
+    EXPECT_EQ (counter.messages, 3); // an unchanged commit still sends one
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     p.removeChangeListener (&counter);
 }
@@ -100,7 +101,7 @@ TEST (ProcessorBasics, ModifiedFlagFollowsTheCleanValues)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (80);
+    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
     counter.messages = 0;
 
     auto* bass = testutil::param (p, "ampCh1Bass");

@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "TestHelpers.h"
 #include "UI/Pages/PageLayout.h"
 
 #include <array>
@@ -121,7 +122,7 @@ const juce::File& artFolder()
                 if (old != cache && old.getLastModificationTime() < juce::Time::getCurrentTime() - juce::RelativeTime::hours (1))
                     old.deleteRecursively();
 
-            const auto work = temp.getNonexistentChildFile ("orvvix-artgen-run", "");
+            const auto work = testutil::makeUniqueTempFolder ("orvvix-artgen-run");
             if (runArtgen (work) && std::rename (work.getFullPathName().toRawUTF8(), cache.getFullPathName().toRawUTF8()) != 0)
                 work.deleteRecursively();
         }
@@ -189,7 +190,7 @@ TEST (ArtGen, TwoRunsWriteIdenticalBytes)
     ASSERT_TRUE (artFolder().isDirectory());
     struct ScopedFolder
     {
-        juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvvix-artgen-second", "");
+        juce::File dir = testutil::makeUniqueTempFolder ("orvvix-artgen-second");
         ~ScopedFolder() { dir.deleteRecursively(); }
     } second;
     const auto& dir = second.dir;

@@ -32,6 +32,10 @@ inline void prepare (juce::AudioProcessor& p, double rate, int block)
     p.prepareToPlay (rate, block);
 }
 
+// A new, empty folder under the system's temporary directory whose name no other test
+// process can pick at the same time (CTest runs tests in parallel processes).
+juce::File makeUniqueTempFolder (const juce::String& prefix);
+
 // A temporary application-data folder for one test.
 struct ScopedAppDataFolder
 {

@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include "Presets/PresetFiles.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +54,46 @@ Setting parseSetting (const std::string& text, OrvVixAmpAudioProcessor& processo
 
     s.plainValue = (float) v;
     return s;
+}
+
+bool takeSettingsOption (Args& args, SettingsOptions& options)
+{
+    const auto option = args.peek();
+    if (option == "--preset")
+    {
+        args.skip();
+        options.presetFile = juce::String (args.next ("file after --preset"));
+        return true;
+    }
+    if (option == "--set")
+    {
+        args.skip();
+        options.sets.push_back (args.next ("id=value after --set"));
+        return true;
+    }
+    return false;
+}
+
+void applySettingsOptions (const SettingsOptions& options, OrvVixAmpAudioProcessor& processor)
+{
+    // Every --set is checked before anything is applied.
+    std::vector<Setting> settings;
+    for (auto& text : options.sets)
+        settings.push_back (parseSetting (text, processor));
+
+    if (options.presetFile.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.presetFile);
+        juce::MemoryBlock bytes;
+        if (! orvLAB::presets::readPresetFile (file, bytes))
+            fail (usage, "cannot read preset file \"" + options.presetFile + "\"");
+        juce::String reason;
+        if (! orvLAB::presets::loadPresetFile (processor, file, file.getFileNameWithoutExtension(), &reason))
+            fail (refused, "preset \"" + options.presetFile + "\" rejected: " + reason);
+    }
+
+    for (auto& s : settings)
+        applySetting (s, processor);
 }
 
 void applySetting (const Setting& s, OrvVixAmpAudioProcessor& processor)

@@ -51,10 +51,28 @@ struct Setting
 Setting parseSetting (const std::string& text, OrvVixAmpAudioProcessor& processor);
 void applySetting (const Setting& s, OrvVixAmpAudioProcessor& processor);
 
+// The settings options shared by every command that builds a processor state:
+// "--preset FILE.orv" (loaded the way the preset library loads a file) and any number of
+// "--set id=value", applied after the preset.
+struct SettingsOptions
+{
+    juce::String presetFile;
+    std::vector<std::string> sets;
+};
+
+// Consumes the option at the cursor when it is one of the two; true when it did.
+bool takeSettingsOption (Args& args, SettingsOptions& options);
+
+// Applies the options: an unreadable preset file or a bad --set is a usage error, a preset
+// the strict parse refuses fails the command (exit 1).
+void applySettingsOptions (const SettingsOptions& options, OrvVixAmpAudioProcessor& processor);
+
 // printf with %.9g for floats, in the C locale.
 std::string formatFloat (double v);
 
 int runParams (Args& args);
+int runState (Args& args);
+int runPreset (Args& args);
 int runRender (Args& args);
 int runPhrase (Args& args);
 int runAssets (Args& args);

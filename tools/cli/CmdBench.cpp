@@ -247,10 +247,7 @@ int runOnce (const Options& o)
     if (! processor.setBusesLayout (busesFor (o.layout)))
         fail (usage, juce::String ("the processor refuses the layout ") + o.layout.name);
 
-    if (! o.preset.empty())
-        fail (usage, "--preset is not supported by bench in this build");
-    for (auto& s : o.settings)
-        applySetting (parseSetting (s, processor), processor);
+    applySettingsOptions ({ juce::String (o.preset), o.settings }, processor);
 
     Setup setup;
     setup.sampleRate = o.rate;

@@ -53,10 +53,7 @@ RenderOptions parse (Args& args)
 void applyPresetAndSettings (OrvVixAmpAudioProcessor& processor, const std::string& preset,
                              const std::vector<std::string>& settings)
 {
-    if (! preset.empty())
-        fail (usage, "--preset is not supported by render in this build");
-    for (auto& text : settings)
-        applySetting (parseSetting (text, processor), processor);
+    applySettingsOptions ({ juce::String (preset), settings }, processor);
 }
 } // namespace
 

@@ -16,7 +16,9 @@ void printUsage()
                  "  phrase      write the built-in guitar test phrase: --out DI.wav [--seconds S] [--rate R]\n"
                  "  render      run a WAV file through the processor: --in IN.wav --out OUT.wav\n"
                  "  bench       time a processing target on the built-in test phrase\n"
-                 "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n";
+                 "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n"
+                 "  state save FILE [--preset F] [--set id=v]... | load FILE [--save OUT] | xml FILE\n"
+                 "  preset build [--preset F] [--set id=v]... | check FILE.orv\n";
 }
 } // namespace
 
@@ -47,6 +49,10 @@ int main (int argc, char** argv)
             return cli::runRender (args);
         if (command == "assets")
             return cli::runAssets (args);
+        if (command == "state")
+            return cli::runState (args);
+        if (command == "preset")
+            return cli::runPreset (args);
         if (command == "--help" || command == "help")
         {
             printUsage();

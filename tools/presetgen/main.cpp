@@ -3,8 +3,9 @@
 //   presetgen <presets-dir>          writes <presets-dir>/<bank>/<name>.orv
 //   presetgen --check <presets-dir>  exit 0 when every file there equals what would be
 //                                    written, 1 (naming the files) otherwise
-#include "PresetDocumentText.h"
 #include "ShippedPresetTable.h"
+
+#include "Presets/PresetFiles.h"
 
 #include "Processor/PluginProcessor.h"
 
@@ -57,9 +58,8 @@ juce::String presetText (OrvVixAmpAudioProcessor& processor, const presetgen::Sh
     for (auto& pv : preset.values)
         apply (pv);
 
-    // The same layout as the processor's preset document builder, with LF line ends; once
-    // the processor builds documents itself, this is the one call to switch over.
-    auto text = presetgen::buildDocument (processor, state);
+    // The processor's own document builder; preset files on disk have LF line ends.
+    auto text = orvLAB::presets::withLineFeedsOnly (processor.buildPresetDocument (state));
 
     if (juce::String (preset.name) == presetgen::defaultPresetName)
     {
