@@ -6,7 +6,7 @@ band in dB; "re mids" means re the 500-1500 Hz band.
 
   measure.py irs DIR                      the impulse responses in DIR (build/assets/ir)
   measure.py cabs CLI DI.wav              the phrase through CLEAN and CRUNCH with each cab
-  measure.py presets CLI DI.wav DIR...    the phrase (and a sine) through every .orv in DIR
+  measure.py presets CLI DI.wav DIR|FILE...  the phrase (and a sine) through each .orv given or in DIR
 
 CLI is build/bin/orvvix-cli; DI.wav is written by `orvvix-cli phrase --out DI.wav`.
 """
@@ -90,17 +90,16 @@ def cabs(cli, di):
             print("RMS spread %.1f dB" % (max(levels) - min(levels)))
 
 
-def sine_thd(cli, preset, tmp, rate=48000, hz=220.0, seconds=2.0):
-    """THD+N of a guitar-level sine (peak 0.25) through the preset with the limiter off."""
+def sine_thd(cli, preset, tmp, rate=48000, hz=220.0, amplitude=0.1, seconds=2.0):
+    """THD+N in % of a sine at about the phrase's RMS through the preset, rack and limiter off."""
     t = np.arange(int(rate * seconds)) / rate
     path = os.path.join(tmp, "sine.wav")
-    wavfile.write(path, rate, (0.25 * np.sin(2 * np.pi * hz * t)).astype(np.float32))
+    wavfile.write(path, rate, (amplitude * np.sin(2 * np.pi * hz * t)).astype(np.float32))
     _, y = render(cli, path, os.path.join(tmp, "sine_out.wav"),
                   ["--layout", "1x1", "--preset", preset, "--set", "safeMode=0",
                    "--set", "delayRackOn=0", "--set", "reverbRackOn=0", "--set", "chorusRackOn=0"])
     y = y[len(y) // 2:]
-    w = np.hanning(len(y))
-    p = np.abs(np.fft.rfft(y * w)) ** 2
+    p = np.abs(np.fft.rfft(y * np.hanning(len(y)))) ** 2
     f = np.fft.rfftfreq(len(y), 1.0 / rate)
     fundamental = p[(f > hz * 0.97) & (f < hz * 1.03)].sum()
     rest = p[(f > 40) & (f < 16000)].sum() - fundamental
@@ -108,22 +107,37 @@ def sine_thd(cli, preset, tmp, rate=48000, hz=220.0, seconds=2.0):
 
 
 def presets(cli, di, directories):
-    files = sorted(f for d in directories for f in glob.glob(os.path.join(d, "*.orv")))
+    """Per preset: RMS and peak of the phrase with the limiter off (peak over both channels),
+    RMS re the Default preset, the level in the phrase's silent gap (7.1-7.9 s) and over 2 s
+    after its end (delay and reverb tails), the sine's THD+N, the share of 300 Hz-3 kHz in
+    80 Hz-12 kHz, and 8 kHz and 60-200 Hz re the mids."""
+    files = sorted(f for d in directories for f in (glob.glob(os.path.join(d, "*.orv")) if os.path.isdir(d) else [d]))
     with tempfile.TemporaryDirectory() as tmp:
         rate, dry = read(di)
-        print("%-28s %6s %6s %6s %6s %6s %6s %7s" % ("preset", "RMS", "peak", "tail", "thd%", "300-3k", "8k", "<200"))
+        end = len(dry)
+        padded = os.path.join(tmp, "di.wav")
+        wavfile.write(padded, rate, np.concatenate([dry / 2147483648.0 if np.max(np.abs(dry)) > 2 else dry,
+                                                    np.zeros(3 * rate)]).astype(np.float32))
+        rows = []
         for preset in files:
-            _, y = render(cli, di, os.path.join(tmp, "p.wav"), ["--layout", "2x2", "--preset", preset, "--set", "safeMode=0"])
-            _, stereo = wavfile.read(os.path.join(tmp, "p.wav"))
-            peak = 20 * np.log10(np.max(np.abs(stereo)) + 1e-12)
-            rms = 20 * np.log10(np.sqrt(np.mean(y ** 2)) + 1e-12)
-            # Tail: level of the last 0.5 s of the phrase re the whole (the phrase ends in silence).
-            tail = 20 * np.log10(np.sqrt(np.mean(y[-rate // 2:] ** 2)) + 1e-12) - rms
-            s = Spectrum(rate, y)
+            out = os.path.join(tmp, "p.wav")
+            subprocess.run([cli, "render", "--in", padded, "--out", out, "--layout", "2x2", "--preset", preset,
+                            "--set", "safeMode=0"], check=True)
+            _, stereo = wavfile.read(out)
+            y = stereo.astype(np.float64).mean(axis=1)
+            db = lambda v: 20 * np.log10(np.sqrt(np.mean(v ** 2)) + 1e-12)
+            rms = db(y[:end])
+            s = Spectrum(rate, y[:end])
             mids = s.level(500, 1500)
-            print("%-28s %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %7.1f"
-                  % (os.path.basename(preset)[:-4], rms, peak, tail, sine_thd(cli, preset, tmp),
-                     s.level(300, 3000) - s.level(80, 12000), s.level(7500, 8500) - mids, s.level(60, 200) - mids))
+            rows.append((os.path.basename(preset)[:-4], rms, 20 * np.log10(np.max(np.abs(stereo)) + 1e-12),
+                         db(y[int(7.1 * rate):int(7.9 * rate)]) - rms, db(y[end + rate // 5:end + rate * 11 // 5]) - rms,
+                         sine_thd(cli, preset, tmp), s.level(300, 3000) - s.level(80, 12000),
+                         s.level(7500, 8500) - mids, s.level(60, 200) - mids))
+        reference = next((r[1] for r in rows if r[0] == "Default"), rows[0][1])
+        print("%-28s %6s %6s %6s %6s %6s %6s %6s %6s %6s" % ("preset", "RMS", "reDef", "peak", "gap", "tail", "thd%",
+                                                             "300-3k", "8k", "60-200"))
+        for r in rows:
+            print("%-28s %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f" % (r[0], r[1], r[1] - reference, *r[2:]))
 
 
 if __name__ == "__main__":
