@@ -87,6 +87,10 @@ struct Spectrum
                 best = k;
         return hzOfBin (best);
     }
+    double thirdOctaveDb (double centreHz) const
+    {
+        return levelDb (centreHz * std::pow (2.0, -1.0 / 6.0), centreHz * std::pow (2.0, 1.0 / 6.0));
+    }
     double maxDb() const { return 10.0 * std::log10 (*std::max_element (power.begin() + 1, power.end())); }
 };
 
@@ -129,38 +133,76 @@ TEST (BuiltInCabIrSound, EveryResponseIsFiniteCleanAndBelowFullScale)
     }
 }
 
+// What a well-miked guitar cabinet sounds like, in broad strokes: a low resonance, a
+// midrange that is present (no deep scoop), presence that does not turn harsh, and a steep
+// fall above 5-7 kHz that leaves no fizz. Levels are mean power per band, re the mids.
 TEST (BuiltInCabIrSound, EveryResponseHasACabinetShape)
 {
     for (auto& ir : shippedIrs())
     {
         SCOPED_TRACE (ir.name);
         const Spectrum s (ir);
-        const double mids = s.levelDb (1000, 3000);
+        const double mids = s.levelDb (500, 1500);
 
-        // A low resonance around 80-130 Hz, and a closed-box fall below it.
+        // A low resonance around 80-130 Hz that stands above the mids without booming,
+        // and a closed- or open-box fall below it.
         const double resonanceHz = s.peakHz (50, 300);
         EXPECT_GE (resonanceHz, 75.0);
         EXPECT_LE (resonanceHz, 140.0);
         const double resonanceDb = s.levelDb (resonanceHz * 0.97, resonanceHz * 1.03);
+        EXPECT_GT (resonanceDb, mids + 1.0);
+        EXPECT_LT (resonanceDb, mids + 12.0);
         EXPECT_LT (s.levelDb (25, 35), resonanceDb - 12.0);
-        EXPECT_GT (resonanceDb, mids - 6.0); // the low end is there, not thin
 
-        // A speaker's roll-off above a few kHz.
-        EXPECT_LT (s.levelDb (10000, 16000), mids - 15.0);
-        EXPECT_LT (s.levelDb (8000, 9000), s.levelDb (2000, 4000) - 6.0);
+        // No deep mid scoop: the 400-800 Hz octave stays near the loudest octave band.
+        double loudestOctave = -1.0e9;
+        for (double lo = 60.0; lo < 6400.0; lo *= 2.0)
+            loudestOctave = std::max (loudestOctave, s.levelDb (lo, lo * 2.0));
+        EXPECT_GT (s.levelDb (400, 800), loudestOctave - 7.0);
+
+        // Presence, but not a harsh peak.
+        for (double f = 2000.0; f <= 4000.0; f *= std::pow (2.0, 1.0 / 6.0))
+            EXPECT_LT (s.thirdOctaveDb (f), mids + 8.0) << f << " Hz";
+
+        // The speaker's steep roll-off: 8 kHz well down, 10-12 kHz far down, but not muffled.
+        const double at8k = s.levelDb (7500, 8500);
+        EXPECT_LT (at8k, mids - 14.0);
+        EXPECT_GT (at8k, mids - 32.0);
+        EXPECT_LT (s.levelDb (10000, 12000), mids - 24.0);
+        EXPECT_LT (s.levelDb (14000, 18000), s.levelDb (10000, 12000) - 6.0);
 
         // No DC in the spectrum.
         EXPECT_LT (10.0 * std::log10 (s.power[0] + 1.0e-30), s.maxDb() - 40.0);
     }
 }
 
+TEST (BuiltInCabIrSound, NoResonantWhistles)
+{
+    // A narrow peak (a whistle) shows as a fine-resolution level far above the level of
+    // the third octave around it.
+    for (auto& ir : shippedIrs())
+    {
+        SCOPED_TRACE (ir.name);
+        const Spectrum s (ir);
+        for (double f = 500.0; f <= 8000.0; f *= std::pow (2.0, 1.0 / 48.0))
+        {
+            const double fine = s.levelDb (f * std::pow (2.0, -1.0 / 48.0), f * std::pow (2.0, 1.0 / 48.0));
+            EXPECT_LT (fine, s.thirdOctaveDb (f) + 4.0) << f << " Hz";
+        }
+    }
+}
+
 TEST (BuiltInCabIrSound, LaterMicPositionsOfACabinetAreDarker)
 {
-    std::map<juce::String, std::map<int, double>> brightness; // family -> position -> dB
+    // Brightness: the top (8-16 kHz) re the mids below the presence region. Presence:
+    // 2-4 kHz re the same mids; the close position I has the most of it.
+    std::map<juce::String, std::map<int, double>> brightness, presence; // family -> position -> dB
     for (auto& ir : shippedIrs())
     {
         const Spectrum s (ir);
-        brightness[familyOf (ir.name)][micPositionOf (ir.name)] = s.levelDb (8000, 16000) - s.levelDb (1000, 3000);
+        const double mids = s.levelDb (400, 1600);
+        brightness[familyOf (ir.name)][micPositionOf (ir.name)] = s.levelDb (8000, 16000) - mids;
+        presence[familyOf (ir.name)][micPositionOf (ir.name)] = s.levelDb (2000, 4000) - mids;
     }
     for (auto& [family, positions] : brightness)
     {
@@ -172,6 +214,33 @@ TEST (BuiltInCabIrSound, LaterMicPositionsOfACabinetAreDarker)
             previous = db;
         }
     }
+    for (auto& [family, positions] : presence)
+    {
+        if (positions.count (1) == 0)
+            continue;
+        for (auto& [position, db] : positions)
+            if (position != 1)
+                EXPECT_LT (db, positions[1] - 1.5) << family << " " << position;
+    }
+}
+
+TEST (BuiltInCabIrSound, SimilarLoudnessThroughTheEnergyNormalisingEngine)
+{
+    // The engine scales every response to the same energy, so what a player hears as
+    // loudness is how much of that energy falls where the guitar is (150 Hz - 5 kHz).
+    // Switching cabinets must not jump in level by more than a few dB.
+    double lo = 1.0e9, hi = -1.0e9;
+    for (auto& ir : shippedIrs())
+    {
+        const Spectrum s (ir);
+        double energy = 0;
+        for (auto p : s.power)
+            energy += p;
+        const double db = s.levelDb (150, 5000) - 10.0 * std::log10 (energy / (double) s.power.size());
+        lo = std::min (lo, db);
+        hi = std::max (hi, db);
+    }
+    EXPECT_LT (hi - lo, 3.0);
 }
 
 TEST (BuiltInCabIrSound, NoTwoResponsesSoundAlike)

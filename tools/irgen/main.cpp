@@ -2,11 +2,14 @@
 // Build-time tool in plain C++ (no JUCE): the shared code embeds its output, so it must
 // not depend on it. Usage: irgen <output-dir>. Two runs write identical files.
 //
-// Each response is designed as a magnitude curve (the cabinet: sealed-box resonance,
-// body, mid scoop, cone break-up, roll-off; the microphone: brightness and presence by
-// position), turned into a minimum-phase impulse (onset at sample 0), then given the
-// early reflections of a close microphone (a comb in the high mids) and a short diffuse
+// Each response is designed as a magnitude curve (the cabinet: box resonance, body, a
+// gentle mid dip, cone break-up, a steep roll-off above 5-7 kHz; the microphone: brightness
+// and presence by position), turned into a minimum-phase impulse (onset at sample 0), then
+// given the early reflections of the microphone position (a comb) and a short diffuse
 // tail. The family name picks the cabinet, the numeral the microphone position.
+// The target, re the 500-1500 Hz mids: a resonance 2-7 dB up at 80-130 Hz, no dip deeper
+// than about 4 dB, presence at 2-4 kHz a few dB up on the close position and less further
+// out, 8 kHz 15-27 dB and 10-12 kHz 28-41 dB down (tools/sound/measure.py reports these).
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -63,54 +66,68 @@ struct Bump
 struct Cabinet
 {
     const char* family;
-    double resonanceHz, resonanceQ; // sealed-box low end: 2nd-order high-pass with its bump
+    double resonanceHz, resonanceDb; // the speaker-in-box resonance: a bell on the low end
+    double lowEndQ;                 // 2nd-order high-pass at the resonance (the box's low-end fall)
     double lowCutHz;                // extra 1st-order low cut (open backs lose more bass)
     Bump body;                      // low-mid box tone
-    Bump scoop;                     // mid dip
-    Bump presence;                  // cone break-up region
-    Bump upper;                     // second break-up peak or notch above the presence
-    double rollOffHz;               // 4th-order low-pass corner
+    Bump dip;                       // gentle mid dip (a few dB at most: no scoop)
+    Bump presence;                  // cone break-up region, 2-4 kHz
+    Bump upper;                     // second break-up peak or notch near the presence
+    double rollOffHz;               // corner of the cone's 5th-order roll-off
     double tailMs, tailDb;          // diffuse tail: decay time constant and level re the direct part
     double backWallMs, backWallGain; // reflection from the cabinet's back and floor
 };
 
 // clang-format off
 const Cabinet cabinets[] = {
-    // family   res Hz  Q    cut  body                scoop                presence             upper                 LP Hz  tail     back wall
-    { "AMBER",  100,  1.7,  45, { 250, 1.0, 0.45 }, { 520, -3.5, 0.55 }, { 2800, 4.0, 0.45 }, { 4700,  2.0, 0.20 }, 6400, 6, -20, 1.3, 0.10 },
-    { "BRONZE",  95,  2.1,  30, { 220, 0.5, 0.40 }, { 700, -1.5, 0.50 }, { 1800, 5.0, 0.50 }, { 3300,  2.0, 0.25 }, 5200, 9, -19, 1.7, 0.12 },
-    { "CHROME", 105,  2.4,  30, { 180, 1.5, 0.35 }, { 560, -4.5, 0.50 }, { 3300, 6.0, 0.40 }, { 5300, -7.0, 0.12 }, 6000, 8, -21, 1.9, 0.10 },
-    { "CINDER", 110,  2.2,  35, { 380, 1.5, 0.35 }, { 850, -2.0, 0.45 }, { 2400, 3.5, 0.45 }, { 3900,  1.5, 0.20 }, 5500, 5, -18, 0.9, 0.14 },
-    { "GOLD",   100,  1.9,  40, { 300, 1.2, 0.50 }, { 650, -2.0, 0.60 }, { 2200, 3.0, 0.60 }, { 3600, -2.5, 0.18 }, 5000, 7, -20, 1.4, 0.11 },
-    { "IVORY",  112,  2.0,  40, { 450, 1.5, 0.35 }, { 950, -1.0, 0.40 }, { 1600, 3.0, 0.45 }, { 2900,  2.0, 0.25 }, 4600, 5, -17, 0.7, 0.16 },
-    { "ONYX",    85,  2.6,  25, { 160, 1.0, 0.35 }, { 600, -6.0, 0.60 }, { 3800, 5.5, 0.40 }, { 2300,  2.0, 0.30 }, 6800, 10, -22, 2.0, 0.09 },
-    { "PEARL",   90,  1.5,  35, { 240, 0.5, 0.50 }, { 450, -1.5, 0.70 }, { 3000, 2.0, 0.60 }, { 5600,  1.5, 0.25 }, 7000, 6, -21, 1.2, 0.08 },
-    { "SABLE",  100,  2.2,  30, { 250, 2.0, 0.45 }, { 1100, -2.5, 0.50 }, { 2600, 3.0, 0.45 }, { 4100, -3.0, 0.15 }, 4500, 9, -19, 1.6, 0.12 },
-    { "SILVER", 108,  1.8,  35, { 280, 0.5, 0.40 }, { 500, -2.0, 0.60 }, { 2200, 4.0, 0.40 }, { 4500,  3.0, 0.25 }, 6900, 6, -20, 1.1, 0.10 },
-    { "SMOKE",   80,  2.3,  25, { 200, 2.0, 0.50 }, { 700, -3.0, 0.55 }, { 2000, 2.0, 0.50 }, { 3200, -2.0, 0.20 }, 4200, 12, -18, 1.8, 0.13 },
-    { "VELVET", 104,  2.0,  35, { 300, 1.0, 0.45 }, { 750, -2.0, 0.50 }, { 2500, 4.5, 0.50 }, { 3700,  1.5, 0.20 }, 5800, 8, -20, 1.5, 0.11 },
+    // family   resonance       cut  body                dip                  presence             upper                 LP Hz  tail      back wall
+    //          Hz   dB   Q
+    // AMBER: closed 4x12, modern British speakers: tight bump, low-mid dip, strong upper mids.
+    { "AMBER",  100, 4.5, 0.95,  40, { 200, 0.5, 0.50 }, { 450, -2.5, 0.50 }, { 2700, 2.5, 0.45 }, { 1400, -1.0, 0.25 }, 5600, 6, -20, 1.3, 0.10 },
+    // BRONZE: closed 4x12, vintage 25 W speakers: round lows, smooth and early top.
+    { "BRONZE",  92, 5.0, 1.00,  30, { 190, 1.0, 0.50 }, { 650, -2.0, 0.50 }, { 2000, 2.0, 0.50 }, { 3500,  0.8, 0.30 }, 5200, 9, -19, 1.7, 0.12 },
+    // CHROME: open-back 2x12 with alnico speakers: lighter lows, chiming high mids.
+    { "CHROME", 112, 6.0, 0.75,  45, { 260, 0.0, 0.40 }, { 550, -2.5, 0.50 }, { 3300, 3.0, 0.40 }, { 4800, -2.0, 0.15 }, 5600, 8, -21, 1.9, 0.10 },
+    // CINDER: small closed 1x12: higher resonance, boxy low mids.
+    { "CINDER", 116, 5.0, 0.95,  45, { 340, 0.5, 0.40 }, { 800, -1.5, 0.45 }, { 2400, 2.0, 0.45 }, { 3900,  1.0, 0.20 }, 5400, 5, -18, 0.9, 0.14 },
+    // GOLD: closed 2x12, warm British speakers: thick and smooth.
+    { "GOLD",   105, 4.5, 0.95,  40, { 280, 1.0, 0.50 }, { 650, -2.0, 0.60 }, { 2200, 1.5, 0.60 }, { 3600, -1.5, 0.20 }, 5100, 7, -20, 1.4, 0.11 },
+    // IVORY: small open-back 1x12 combo: light bass, forward 1.5-3 kHz.
+    { "IVORY",  112, 6.0, 0.75,  55, { 420, 1.0, 0.40 }, { 900, -1.0, 0.40 }, { 1700, 2.0, 0.45 }, { 2900,  1.5, 0.25 }, 5100, 5, -17, 0.7, 0.16 },
+    // ONYX: oversized closed 4x12: deep resonance, low-mid dip, cutting 3-4 kHz.
+    { "ONYX",    85, 4.5, 1.00,  28, { 160, 0.5, 0.35 }, { 520, -2.5, 0.60 }, { 3600, 3.0, 0.40 }, { 2300,  1.0, 0.30 }, 5800, 10, -22, 2.0, 0.09 },
+    // PEARL: open-back 2x12, American speakers: broad, clean, the brightest top.
+    { "PEARL",   98, 5.5, 0.75,  45, { 240, 0.0, 0.50 }, { 420, -2.0, 0.60 }, { 3000, 2.0, 0.60 }, { 4600,  1.0, 0.25 }, 5600, 6, -21, 1.2, 0.08 },
+    // SABLE: open-back 4x10: quick lows, full low mids, a soft top.
+    { "SABLE",  115, 6.0, 0.75,  50, { 250, 0.5, 0.45 }, { 1100, -1.5, 0.50 }, { 2600, 1.5, 0.45 }, { 4100, -2.0, 0.15 }, 5200, 9, -19, 1.6, 0.12 },
+    // SILVER: closed 2x12, classic British 30 W speakers: even, with a high second peak.
+    { "SILVER", 108, 4.0, 0.95,  35, { 280, 0.5, 0.40 }, { 520, -2.0, 0.60 }, { 2300, 2.0, 0.40 }, { 4300,  1.5, 0.25 }, 5700, 6, -20, 1.1, 0.10 },
+    // SMOKE: closed 1x15: big lows, a dark top.
+    { "SMOKE",   80, 5.0, 1.00,  25, { 180, 1.0, 0.50 }, { 700, -2.5, 0.55 }, { 2000, 1.5, 0.50 }, { 3200, -1.5, 0.20 }, 4900, 12, -18, 1.8, 0.13 },
+    // VELVET: closed 2x12, modern speakers: balanced, a focused presence.
+    { "VELVET", 104, 4.5, 0.95,  35, { 300, 0.5, 0.45 }, { 750, -2.0, 0.50 }, { 2500, 2.5, 0.50 }, { 3700,  1.0, 0.20 }, 5400, 8, -20, 1.5, 0.11 },
 };
 // clang-format on
 
-// A microphone position: I on the dust cap (brightest), II at the cap's edge, III off axis
-// on the cone (darker, more body, a wider comb from the longer reflection path).
+// A microphone position: I close on the dust cap's edge (brightest, the most presence),
+// II further out on the cone, III off axis and further back (darker, less presence, and
+// a dense comb from the longer reflection path).
 struct MicPosition
 {
     const char* numeral;
-    double rollOffScale;   // moves the low-pass corner
+    double rollOffScale;   // moves the roll-off corner
     double presenceDb;     // added to the presence bump
     double presenceScale;  // moves the presence centre
-    double fizzDb;         // extra air just below the roll-off (on axis only)
     double bodyDb;         // added to the body bump
     double resonanceDb;    // proximity: more or less low end
     double breakUpScale;   // how much of the cone's break-up ripple reaches the mic
-    double reflectionMs, reflectionGain; // baffle reflection: the high-mid comb
+    double reflectionMs, reflectionGain; // baffle reflection: its comb (first notch at 1 / (2 * delay))
 };
 
 const MicPosition micPositions[] = {
-    { "I", 1.08, 1.5, 1.05, 1.5, 0.0, 0.5, 1.0, 0.42, 0.20 },
-    { "II", 0.92, 0.0, 1.00, 0.0, 0.8, 0.0, 0.8, 0.85, 0.24 },
-    { "III", 0.78, -2.5, 0.88, 0.0, 1.6, -0.5, 0.55, 1.55, 0.30 },
+    { "I", 1.00, 2.0, 1.05, 0.0, 0.5, 1.0, 0.10, 0.15 },
+    { "II", 0.91, -0.5, 0.97, 0.3, 0.0, 0.75, 0.18, 0.20 },
+    { "III", 0.80, -3.0, 0.88, 0.6, -0.5, 0.5, 1.40, 0.22 },
 };
 
 // ---- Helpers ------------------------------------------------------------------------------
@@ -207,10 +224,11 @@ double highPass1Db (double hz, double cornerHz)
     return 20.0 * std::log10 (x / std::sqrt (1.0 + x * x));
 }
 
-double lowPass4Db (double hz, double cornerHz)
+// Butterworth-shaped low-pass of the given order (magnitude only).
+double lowPassDb (double hz, double cornerHz, int order)
 {
     const double x = hz / cornerHz;
-    return -10.0 * std::log10 (1.0 + std::pow (x, 8.0));
+    return -10.0 * std::log10 (1.0 + std::pow (x, 2.0 * order));
 }
 
 const Cabinet* findCabinet (const std::string& family)
@@ -248,8 +266,8 @@ Design makeDesign (const std::string& family, const std::string& numeral, const 
     for (int i = 0; i < 5; ++i)
     {
         const double hz = 1100.0 * std::pow (2.0, cone.between (0.0, 2.4)); // 1.1 .. 5.8 kHz
-        const double db = (i % 2 == 0 ? 1.0 : -1.0) * cone.between (1.5, 3.5);
-        d.breakUps.push_back ({ hz, db, cone.between (0.06, 0.14) });
+        const double db = (i % 2 == 0 ? 1.0 : -1.0) * cone.between (1.0, 2.5);
+        d.breakUps.push_back ({ hz, db, cone.between (0.08, 0.16) });
     }
 
     Random spot (seedFromName (family + " " + numeral));
@@ -266,14 +284,14 @@ double targetDb (const Design& d, double hz)
     const auto& c = d.cab;
     const auto& m = d.mic;
 
-    double db = highPass2Db (hz, c.resonanceHz, c.resonanceQ);
+    double db = highPass2Db (hz, c.resonanceHz, c.lowEndQ);
     db += highPass1Db (hz, c.lowCutHz);
-    db += bumpDb (hz, { c.resonanceHz * 1.05, m.resonanceDb, 0.5 });
+    db += bumpDb (hz, { c.resonanceHz * 1.05, c.resonanceDb + m.resonanceDb, 0.35 });
 
     Bump body = c.body;
     body.db += m.bodyDb;
     db += bumpDb (hz, body);
-    db += bumpDb (hz, c.scoop);
+    db += bumpDb (hz, c.dip);
 
     Bump presence = c.presence;
     presence.hz *= m.presenceScale;
@@ -282,11 +300,10 @@ double targetDb (const Design& d, double hz)
     db += bumpDb (hz, c.upper);
 
     const double rollOff = c.rollOffHz * m.rollOffScale;
-    db += bumpDb (hz, { rollOff * 0.85, m.fizzDb, 0.2 });
-    db += lowPass4Db (hz, rollOff);
+    db += lowPassDb (hz, rollOff, 5);
     // Beyond the cone's range the response keeps falling (cone mass and mic off-axis loss).
-    if (hz > rollOff * 1.5)
-        db -= 12.0 * std::log2 (hz / (rollOff * 1.5));
+    if (hz > rollOff * 2.5)
+        db -= 12.0 * std::log2 (hz / (rollOff * 2.5));
 
     for (auto& b : d.breakUps)
         db += m.breakUpScale * bumpDb (hz, b);
