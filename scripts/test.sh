@@ -59,9 +59,11 @@ if [ -d fuzz ]; then
     cmake --build build-fuzz --parallel "$jobs" --target orvvix_fuzzers
     stage "fuzz: run each target for ${ORV_FUZZ_SECONDS:-60}s"
     for f in build-fuzz/bin/fuzz_*; do
-        corpus="fuzz/corpus/$(basename "$f")"
-        mkdir -p "$corpus"
-        "$f" -max_total_time="${ORV_FUZZ_SECONDS:-60}" -rss_limit_mb=4096 "$corpus"
+        name="$(basename "$f")"
+        # New inputs go to a scratch corpus; the committed seeds are only read.
+        scratch="build-fuzz/corpus/$name"
+        mkdir -p "$scratch"
+        "$f" -max_total_time="${ORV_FUZZ_SECONDS:-60}" -rss_limit_mb=4096 "$scratch" "fuzz/corpus/$name"
     done
 fi
 
