@@ -219,8 +219,12 @@ TEST (BuiltInCabIrSound, LaterMicPositionsOfACabinetAreDarker)
         if (positions.count (1) == 0)
             continue;
         for (auto& [position, db] : positions)
+        {
             if (position != 1)
+            {
                 EXPECT_LT (db, positions[1] - 1.5) << family << " " << position;
+            }
+        }
     }
 }
 
