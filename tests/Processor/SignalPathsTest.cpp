@@ -239,9 +239,39 @@ TEST (SignalPaths, SweepOfRatesAndBlockSizesStaysFiniteAndBounded)
 TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
 {
     OrvVixAmpAudioProcessor p;
+    // The heavy setting: every pedal, both cabs and the whole rack.
+    for (auto id : { "snapPedalOn", "elegantePedalOn", "morsoPedalOn", "cab1On", "cab2On", "delayRackOn",
+                     "reverbRackOn", "chorusRackOn", "unmudOn", "safeMode" })
+        testutil::setPlain (p, id, 1.0f);
     constexpr int promised = 256;
     testutil::prepare (p, 48000.0, promised);
     auto& params = p.getParameters();
+
+    // Material for the message thread's changes: two saved sounds and a user bank.
+    juce::MemoryBlock heavyState, otherState;
+    p.getStateInformation (heavyState);
+    {
+        OrvVixAmpAudioProcessor other;
+        testutil::setPlain (other, "channelSwitch", 1.0f);
+        testutil::setPlain (other, "cab1Index", 9.0f);
+        other.getStateInformation (otherState);
+    }
+    auto makeBank = []
+    {
+        std::vector<AmpCore::UserIRBank::IR> bank;
+        for (int k = 0; k < 3; ++k)
+        {
+            AmpCore::UserIRBank::IR ir;
+            ir.buffer.setSize (1, 512);
+            for (int i = 0; i < 512; ++i)
+                ir.buffer.setSample (0, i, std::exp (-0.01f * (float) i) * (i % (k + 2) == 0 ? 1.0f : -0.5f));
+            ir.sampleRate = 48000.0;
+            ir.path = "/irs/stress" + juce::String (k) + ".wav";
+            ir.name = "stress" + juce::String (k);
+            bank.push_back (std::move (ir));
+        }
+        return bank;
+    };
 
     std::atomic<bool> done { false };
     rt::Counts counts;
@@ -250,11 +280,13 @@ TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
         std::mt19937 rng (11);
         juce::AudioBuffer<float> storage (2, promised * 4);
         juce::MidiBuffer midi;
-        // Audio-thread automation goes through JUCE's parameter listener lists, which JUCE
-        // guards with its own lock (AudioProcessorValueTreeState's adapters): that call is
-        // exempted exactly; everything the processor does itself is counted.
+       #if defined(ORV_SANITIZED_BUILD)
+        constexpr int blocks = 1000; // sanitizers run the same paths, only slower
+       #else
+        constexpr int blocks = 4000;
+       #endif
         rt::ScopedCount guard;
-        for (int k = 0; k < 4000; ++k)
+        for (int k = 0; k < blocks; ++k)
         {
             const int n = std::uniform_int_distribution<int> (1, promised * 4) (rng);
             juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n); // refers, no allocation
@@ -262,12 +294,14 @@ TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
                 for (int i = 0; i < n; ++i)
                     b.setSample (ch, i, 0.4f * std::sin ((float) (k * n + i) * 0.03f));
             {
+                // Audio-thread automation goes through JUCE's parameter listener lists, which
+                // JUCE guards with its own lock (the value tree state's parameter adapters):
+                // exactly that call is exempted; the processor's own work is counted below.
                 auto* param = params[std::uniform_int_distribution<int> (0, params.size() - 1) (rng)];
                 const float value = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
                 rt::ScopedExempt exempt ("juce::AudioProcessorValueTreeState::ParameterAdapter listener lock");
                 param->setValueNotifyingHost (value);
             }
-            // The processor's own listener work is counted: it must not lock or allocate.
             auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[k % params.size()]);
             p.parameterChanged (param->getParameterID(), 0.0f);
             p.processBlock (b, midi);
@@ -276,14 +310,22 @@ TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)
         done = true;
     });
 
-    // The message thread meanwhile services the cab engines and moves the tuner.
+    // Meanwhile the message thread services the cab engines, changes presets, cabs and user
+    // impulse responses, and opens and closes the tuner.
     int round = 0;
     while (! done.load())
     {
         p.getPoller().timerCallback();
         p.handleAsyncUpdate();
-        if (++round % 50 == 0)
-            (round / 50) % 2 ? p.startTuner() : p.stopTuner();
+        switch (++round % 60)
+        {
+            case 10: p.setStateInformation (otherState.getData(), (int) otherState.getSize()); break;
+            case 20: p.setUserIRBank (makeBank()); p.selectUserCabIr (1, 2); break;
+            case 30: p.selectUserCabIr (2, 3); break;
+            case 40: p.clearUserCabIr (1); p.startTuner(); break;
+            case 50: p.setStateInformation (heavyState.getData(), (int) heavyState.getSize()); p.stopTuner(); break;
+            default: break;
+        }
         juce::Thread::sleep (1);
     }
     audio.join();
