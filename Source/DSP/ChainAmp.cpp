@@ -5,18 +5,9 @@
 
 namespace
 {
-void processGain (CachedDecibelGain& g, float* x, int n) noexcept
-{
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    g.gain.process (juce::dsp::ProcessContextReplacing<float> (b));
-}
-
 void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
 {
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    shaper.process (juce::dsp::ProcessContextReplacing<float> (b));
+    processMonoInPlace (shaper, x, n);
 }
 
 // x + (copy - x) * w for a switch-driven blend; nothing to do while the blend rests at 0.

@@ -4,18 +4,9 @@
 
 namespace
 {
-void processGain (CachedDecibelGain& g, float* x, int n) noexcept
-{
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    g.gain.process (juce::dsp::ProcessContextReplacing<float> (b));
-}
-
 void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
 {
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    shaper.process (juce::dsp::ProcessContextReplacing<float> (b));
+    processMonoInPlace (shaper, x, n);
 }
 
 // What a MORSO drive value (0..10) turns into.

@@ -23,6 +23,17 @@ struct CachedDecibelGain
 // Audio thread. Targets the gain's ramp at the value (converted only when it changed).
 void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept;
 
+// Audio thread: runs a one-channel processor (a gain, a shaper) over n samples in place.
+template <typename Processor>
+inline void processMonoInPlace (Processor& processor, float* x, int n) noexcept
+{
+    float* channels[] = { x };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+    processor.process (juce::dsp::ProcessContextReplacing<float> (block));
+}
+
+inline void processGain (CachedDecibelGain& g, float* x, int n) noexcept { processMonoInPlace (g.gain, x, n); }
+
 // 10^(dB/20), or 0 at -100 dB and below.
 inline float decibelsToGainOrSilence (float decibels) noexcept
 {

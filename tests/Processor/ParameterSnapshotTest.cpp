@@ -6,26 +6,6 @@
 
 namespace
 {
-struct BareProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "bare"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct FakePlayHead : juce::AudioPlayHead
 {
     bool playing = false;
@@ -146,7 +126,7 @@ TEST (ParameterSnapshot, NonFiniteValuesTakeTheFieldFallback)
 
 TEST (ParameterSnapshot, MissingParametersReadTheirFallbacks)
 {
-    BareProcessor bare;
+    testutil::BareProcessor bare;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "inputGain", 0 }, "Input",
                                                              juce::NormalisableRange<float> (-30, 30), 4.0f));

@@ -2,6 +2,8 @@
 // same on every run (figures are compared across builds) and must look like a guitar.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include "TestPhrase.h"
 
 #include <juce_core/juce_core.h>
@@ -10,26 +12,6 @@
 
 namespace
 {
-struct CliRun
-{
-    int exitCode = -1;
-    juce::String out;
-};
-
-CliRun runCli (const juce::StringArray& args)
-{
-    juce::StringArray command { ORV_CLI_PATH };
-    command.addArray (args);
-    juce::ChildProcess child;
-    CliRun r;
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
-        return r;
-    r.out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
-    r.exitCode = (int) child.getExitCode();
-    return r;
-}
-
 double rms (const std::vector<float>& x, double fromSeconds, double toSeconds, double rate)
 {
     const auto a = (size_t) (fromSeconds * rate), b = std::min (x.size(), (size_t) (toSeconds * rate));
@@ -78,7 +60,7 @@ TEST (TestPhrase, PlaysNotesAndGapsWithinFullScale)
 
 TEST (BenchCommand, PrintsTheFixedKeysInOrder)
 {
-    const auto r = runCli ({ "bench", "--target", "processor", "--seconds", "1", "--block", "128" });
+    const auto r = testutil::runCli ({ "bench", "--target", "processor", "--seconds", "1", "--block", "128" });
     ASSERT_EQ (r.exitCode, 0) << r.out;
     auto lines = juce::StringArray::fromLines (r.out.trim());
     const char* keys[] = { "target", "realtime_factor", "cpu_ms_per_s", "block_us_median", "block_us_worst" };
@@ -101,12 +83,12 @@ TEST (BenchCommand, RefusesBadUsageWithExitTwo)
         { "bench", "--frobnicate" },
     };
     for (auto& args : cases)
-        EXPECT_EQ (runCli (args).exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_EQ (testutil::runCli (args).exitCode, 2) << args.joinIntoString (" ");
 }
 
 TEST (BenchCommand, ReportRunsEachCaseInAChildProcess)
 {
-    const auto r = runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
+    const auto r = testutil::runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
                              "--layout", "1x2", "--report" });
     ASSERT_EQ (r.exitCode, 0) << r.out;
     // Narrowed to one layout, rate and block: one row for each of the two standard sounds.
@@ -126,7 +108,7 @@ TEST (BenchCommand, ReportRunsEachCaseInAChildProcess)
     }
 
     // Settings of one's own replace the two standard sounds.
-    const auto own = runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
+    const auto own = testutil::runCli ({ "bench", "--target", "processor", "--seconds", "0.5", "--rate", "48000", "--block", "64",
                                "--layout", "1x1", "--set", "reverbRackOn=1", "--report" });
     ASSERT_EQ (own.exitCode, 0) << own.out;
     lines = juce::StringArray::fromLines (own.out.trim());

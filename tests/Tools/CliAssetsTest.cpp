@@ -2,31 +2,13 @@
 // and the cab index range that `params` reports from the filled catalogue.
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String out;
-};
-
-Run runCli (const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    juce::StringArray command { ORV_CLI_PATH };
-    command.addArray (args);
-    Run r;
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
-        return r;
-    r.out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    r.exitCode = (int) child.getExitCode();
-    return r;
-}
-
 juce::StringArray rowsOf (const juce::String& text)
 {
     juce::StringArray rows;
@@ -37,7 +19,7 @@ juce::StringArray rowsOf (const juce::String& text)
 
 TEST (CliAssets, ListShowsTheTableInOrder)
 {
-    const auto r = runCli ({ "assets", "--list" });
+    const auto r = testutil::runCli ({ "assets", "--list" });
     ASSERT_EQ (r.exitCode, 0);
     const auto rows = rowsOf (r.out);
     ASSERT_EQ (rows.size(), 1 + 118);
@@ -72,7 +54,7 @@ TEST (CliAssets, ListShowsTheTableInOrder)
 TEST (CliAssets, ContactSheetIsAnImageOfAllTheArt)
 {
     juce::TemporaryFile sheet (".png");
-    const auto r = runCli ({ "assets", "--contact-sheet", sheet.getFile().getFullPathName() });
+    const auto r = testutil::runCli ({ "assets", "--contact-sheet", sheet.getFile().getFullPathName() });
     ASSERT_EQ (r.exitCode, 0);
     const auto image = juce::ImageFileFormat::loadFrom (sheet.getFile());
     ASSERT_TRUE (image.isValid());
@@ -85,12 +67,12 @@ TEST (CliAssets, BadArgumentsAreUsageErrors)
     for (const auto& args : { juce::StringArray { "assets" }, juce::StringArray { "assets", "--lst" },
                               juce::StringArray { "assets", "--list", "extra" },
                               juce::StringArray { "assets", "--contact-sheet" } })
-        EXPECT_EQ (runCli (args).exitCode, 2) << args.joinIntoString (" ");
+        EXPECT_EQ (testutil::runCli (args).exitCode, 2) << args.joinIntoString (" ");
 }
 
 TEST (CliParams, CabIndicesRunOverTheShippedCatalogue)
 {
-    const auto r = runCli ({ "params" });
+    const auto r = testutil::runCli ({ "params" });
     ASSERT_EQ (r.exitCode, 0);
     int found = 0;
     for (auto& row : rowsOf (r.out))

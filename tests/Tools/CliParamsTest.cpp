@@ -1,29 +1,13 @@
 // orvvix-cli is relied on by outside checks: its params table format is fixed.
 #include <gtest/gtest.h>
 
-#include <juce_core/juce_core.h>
-
-namespace
-{
-juce::String runCli (const juce::StringArray& args, int& exitCode)
-{
-    juce::ChildProcess child;
-    juce::StringArray command { ORV_CLI_PATH };
-    command.addArray (args);
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
-    exitCode = (int) child.getExitCode();
-    return out;
-}
-} // namespace
+#include "TestHelpers.h"
 
 TEST (CliParams, PrintsAHeaderAnd102Rows)
 {
-    int code = -1;
-    const auto out = runCli ({ "params" }, code);
-    EXPECT_EQ (code, 0);
+    const auto r = testutil::runCli ({ "params" });
+    EXPECT_EQ (r.exitCode, 0);
+    const auto& out = r.out;
     auto lines = juce::StringArray::fromLines (out.trimEnd());
     ASSERT_EQ (lines.size(), 103);
     EXPECT_EQ (lines[0], "index\tid\tname\tgroup\tkind\tmin\tmax\tdefault\tinterval\tskew\tautomatable\tversionHint\tdefaultText");
@@ -51,9 +35,6 @@ TEST (CliParams, PrintsAHeaderAnd102Rows)
 
 TEST (CliParams, UnknownCommandIsAUsageError)
 {
-    int code = -1;
-    runCli ({ "no-such-command" }, code);
-    EXPECT_EQ (code, 2);
-    runCli ({}, code);
-    EXPECT_EQ (code, 2);
+    EXPECT_EQ (testutil::runCli ({ "no-such-command" }).exitCode, 2);
+    EXPECT_EQ (testutil::runCli ({}).exitCode, 2);
 }

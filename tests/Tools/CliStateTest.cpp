@@ -18,15 +18,9 @@ struct Cli
         for (auto& a : args)
             if (a.startsWith ("@"))
                 a = dir.getChildFile (a.substring (1)).getFullPathName();
-        juce::ChildProcess child;
-        juce::StringArray command { ORV_CLI_PATH };
-        command.addArray (args);
-        if (! child.start (command, juce::ChildProcess::wantStdOut))
-            return {};
-        auto out = child.readAllProcessOutput();
-        child.waitForProcessToFinish (60000);
-        exitCode = (int) child.getExitCode();
-        return out;
+        const auto r = testutil::runCli (args);
+        exitCode = r.exitCode;
+        return r.out;
     }
     juce::File file (const char* name) const { return dir.getChildFile (name); }
     juce::File dir;

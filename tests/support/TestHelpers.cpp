@@ -7,6 +7,20 @@
 
 namespace testutil
 {
+CliRun runCli (const juce::StringArray& args, int timeoutMs)
+{
+    juce::StringArray command { ORV_CLI_PATH };
+    command.addArray (args);
+    juce::ChildProcess child;
+    CliRun r;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+        return r;
+    r.out = child.readAllProcessOutput();
+    child.waitForProcessToFinish (timeoutMs);
+    r.exitCode = (int) child.getExitCode();
+    return r;
+}
+
 juce::File makeUniqueTempFolder (const juce::String& prefix)
 {
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);

@@ -32,6 +32,35 @@ inline void prepare (juce::AudioProcessor& p, double rate, int block)
     p.prepareToPlay (rate, block);
 }
 
+// Runs the built orvvix-cli with the given arguments; collects its standard output.
+struct CliRun
+{
+    int exitCode = -1;
+    juce::String out;
+};
+CliRun runCli (const juce::StringArray& args, int timeoutMs = 120000);
+
+// A processor with no parameters and no sound, to own a second parameter tree in a test.
+struct BareProcessor : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "bare"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
 // A new, empty folder under the system's temporary directory whose name no other test
 // process can pick at the same time (CTest runs tests in parallel processes).
 juce::File makeUniqueTempFolder (const juce::String& prefix);
