@@ -1,6 +1,7 @@
 // Life cycle, block orchestration, channel switch and coefficient designs of the chain.
 // The stages live in ChainPedals.cpp, ChainAmp.cpp and ChainCab.cpp.
 #include "DSP/AmpChannelChain.h"
+#include "DSP/SmoothingCompat.h"
 
 #include <algorithm>
 
@@ -272,7 +273,7 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
         roomMix.setCurrentAndTargetValue (mix);
         roomInitialised = true;
     }
-    roomMix.setTargetValue (mix);
+    orv::setSmoothedTarget (roomMix, mix);
 
     juce::Reverb::Parameters p;
     p.roomSize = 0.08f + 0.42f * std::pow (roomMix.getCurrentValue(), 1.6f);
@@ -344,7 +345,7 @@ void AmpChannelChain::processPiece (float* x, int n, const ParameterSnapshot& s)
         ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
         ampOnInitialised = true;
     }
-    ampOn.setTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
+    orv::setSmoothedTarget (ampOn, s.tabBypassAmp ? 0.0f : 1.0f);
 
     const bool ampRamping = ampOn.isSmoothing();
     if (ampRamping || ampOn.getTargetValue() > 0.0f)
@@ -382,7 +383,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
         {
             pendingCrunch = requested;
             switchingChannel = true;
-            channelFade.setTargetValue (0.0f);
+            orv::setSmoothedTarget (channelFade, 0.0f);
         }
         return;
     }
@@ -390,7 +391,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     if (requested == activeCrunch)
     {
         switchingChannel = false;
-        channelFade.setTargetValue (1.0f);
+        orv::setSmoothedTarget (channelFade, 1.0f);
         return;
     }
     pendingCrunch = requested;
@@ -400,7 +401,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     {
         activeCrunch = pendingCrunch;
         switchingChannel = false;
-        channelFade.setTargetValue (1.0f);
+        orv::setSmoothedTarget (channelFade, 1.0f);
         designVoicing4();
     }
 }
@@ -428,7 +429,7 @@ void AmpChannelChain::processChannelFade (float* x, int n) noexcept
 template <typename PedalFn>
 void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept
 {
-    mix.setTargetValue (on ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (mix, on ? 1.0f : 0.0f);
     const bool ramping = mix.isSmoothing();
     if (! ramping && mix.getCurrentValue() <= 0.0001f && mix.getTargetValue() <= 0.0001f)
         return;

@@ -2,6 +2,7 @@
 // preamps, the common Pade clipper, power amp with its two valve voicings, sag, the
 // CRUNCH-only peaks, presence and depth, and the amp output trim.
 #include "DSP/AmpChannelChain.h"
+#include "DSP/SmoothingCompat.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ void AmpChannelChain::processAmpSection (float* x, int n, const ParameterSnapsho
     float v[5];
     for (size_t i = 0; i < toneRamps.size(); ++i)
     {
-        toneRamps[i].setTargetValue (targets[i]);
+        orv::setSmoothedTarget (toneRamps[i], targets[i]);
         v[i] = takeBlockRampValue (n, toneRamps[i]);
     }
     const Tone tone { v[0], v[1], v[2], v[3], v[4] };
@@ -65,14 +66,14 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
         brightBlend.setCurrentAndTargetValue (blendTarget);
         brightBlendInitialised = true;
     }
-    brightBlend.setTargetValue (blendTarget);
+    orv::setSmoothedTarget (brightBlend, blendTarget);
     auto& shelf = filter (Filter::brightBlendShelf);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * brightBlend.getNextValue();
     shelf.snapToZero();
 
     // Bright switch.
-    brightSwitch.setTargetValue (s.ampBright ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (brightSwitch, s.ampBright ? 1.0f : 0.0f);
     float* copy = generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (copy, x, n);
     runFilter (Filter::brightSwitchShelf, copy, n);
@@ -107,7 +108,7 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
     const float g = s.ampVol1; // "Gain 1"
     const float b = s.ampVol2; // "Gain 2" (bloom)
 
-    tightRamp.setTargetValue (s.ampDjent ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (tightRamp, s.ampDjent ? 1.0f : 0.0f);
     float* copy = generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (copy, x, n);
     runFilter (Filter::crunchTight, copy, n);
@@ -132,7 +133,7 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
         driveBlend.setCurrentAndTargetValue (blendTarget);
         driveBlendInitialised = true;
     }
-    driveBlend.setTargetValue (blendTarget);
+    orv::setSmoothedTarget (driveBlend, blendTarget);
 
     auto& shelf = filter (Filter::brightBlendShelf);
     const float k = 1.0f + 0.042f * g;
@@ -183,7 +184,7 @@ void AmpChannelChain::processClipper (float* x, int n, const ParameterSnapshot& 
     processGain (commonGain, x, n);
 
     const float master = s.ampMaster;
-    padeDrive.setTargetValue (master <= 5.0f ? 1.0f : 1.0f + 2.6f * (master - 5.0f) / 5.0f);
+    orv::setSmoothedTarget (padeDrive, master <= 5.0f ? 1.0f : 1.0f + 2.6f * (master - 5.0f) / 5.0f);
     if (! padeDrive.isSmoothing())
     {
         const float d = padeDrive.getCurrentValue();
@@ -218,7 +219,7 @@ void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot&
     const float d1 = k * master / 10.0f + 1.0f;
     const float d2 = 0.75f * k * master / 10.0f + 1.0f;
 
-    valveRamp.setTargetValue (s.powerAmp6L6 ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (valveRamp, s.powerAmp6L6 ? 1.0f : 0.0f);
 
     float* second = generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (second, x, n);
@@ -259,8 +260,8 @@ void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) n
     const bool sagOn = s.sagAmount > 0.01f;
     if (sagOn)
         sagDepth = juce::jlimit (0.0f, 10.0f, s.sagAmount);
-    sagDepthRamp.setTargetValue (sagDepth);
-    sagOnRamp.setTargetValue (sagOn ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (sagDepthRamp, sagDepth);
+    orv::setSmoothedTarget (sagOnRamp, sagOn ? 1.0f : 0.0f);
 
     if (! sagOnRamp.isSmoothing() && sagOnRamp.getCurrentValue() == 0.0f)
     {

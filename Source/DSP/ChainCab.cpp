@@ -1,6 +1,7 @@
 // The cab stage (two convolving slots with delay, volume and polarity, the XY blend and the
 // cab bypass), the short room and the voicing filters, on the audio thread.
 #include "DSP/AmpChannelChain.h"
+#include "DSP/SmoothingCompat.h"
 
 namespace
 {
@@ -53,14 +54,14 @@ void AmpChannelChain::processCabStage (float* x, int n, const ParameterSnapshot&
         blendRamp.setCurrentAndTargetValue (blend);
         blendInitialised = true;
     }
-    cabBypassRamp.setTargetValue (bypass);
-    cab1OnRamp.setTargetValue (on1);
-    cab2OnRamp.setTargetValue (on2);
-    blendRamp.setTargetValue (blend);
-    cab1DelayMs.setTargetValue (juce::jlimit (0.0f, 2.0f, s.cab1Delay));
-    cab2DelayMs.setTargetValue (juce::jlimit (0.0f, 2.0f, s.cab2Delay));
-    cab1Polarity.setTargetValue (s.cab1PhaseFlip ? -1.0f : 1.0f);
-    cab2Polarity.setTargetValue (s.cab2PhaseFlip ? -1.0f : 1.0f);
+    orv::setSmoothedTarget (cabBypassRamp, bypass);
+    orv::setSmoothedTarget (cab1OnRamp, on1);
+    orv::setSmoothedTarget (cab2OnRamp, on2);
+    orv::setSmoothedTarget (blendRamp, blend);
+    orv::setSmoothedTarget (cab1DelayMs, juce::jlimit (0.0f, 2.0f, s.cab1Delay));
+    orv::setSmoothedTarget (cab2DelayMs, juce::jlimit (0.0f, 2.0f, s.cab2Delay));
+    orv::setSmoothedTarget (cab1Polarity, s.cab1PhaseFlip ? -1.0f : 1.0f);
+    orv::setSmoothedTarget (cab2Polarity, s.cab2PhaseFlip ? -1.0f : 1.0f);
 
     float* y1 = slot1Buffer.getWritePointer (0);
     float* y2 = slot2Buffer.getWritePointer (0);
@@ -136,7 +137,7 @@ void AmpChannelChain::processShortRoom (float* x, int n, const ParameterSnapshot
         roomMix.setCurrentAndTargetValue (mix);
         roomInitialised = true;
     }
-    roomMix.setTargetValue (mix);
+    orv::setSmoothedTarget (roomMix, mix);
 
     if (! roomMix.isSmoothing() && roomMix.getTargetValue() <= 1.0e-6f)
         return;

@@ -1,6 +1,7 @@
 // The chain's first stages, on the audio thread: input gain and high-pass, noise gate, and
 // the SNAPPER, ELEGANTE and MORSO pedals (each inside the common on/off mix frame).
 #include "DSP/AmpChannelChain.h"
+#include "DSP/SmoothingCompat.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ void AmpChannelChain::processInputStage (float* x, int n, const ParameterSnapsho
     setGainDecibelsCached (inputGain, s.inputGain - (activeCrunch ? 3.0f : 0.0f));
     processGain (inputGain, x, n);
 
-    hpfMix.setTargetValue (s.ampHighPass ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (hpfMix, s.ampHighPass ? 1.0f : 0.0f);
     float* copy = secondBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (copy, x, n);
     runFilter (Filter::inputHpfOff, x, n);
@@ -69,7 +70,7 @@ void AmpChannelChain::processGate (float* x, int n, const ParameterSnapshot& s) 
         gateMix.setCurrentAndTargetValue (active ? 1.0f : 0.0f);
         gateMixInitialised = true;
     }
-    gateMix.setTargetValue (active ? 1.0f : 0.0f);
+    orv::setSmoothedTarget (gateMix, active ? 1.0f : 0.0f);
 
     if (! gateMix.isSmoothing() && gateMix.getCurrentValue() <= 0.0001f && ! active)
         return;
@@ -253,12 +254,12 @@ void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s)
         morsoFromMode = morsoCurrentMode;
         morsoToMode = morsoRequestedMode;
         morsoFade.setCurrentAndTargetValue (0.0f);
-        morsoFade.setTargetValue (1.0f);
+        orv::setSmoothedTarget (morsoFade, 1.0f);
         morsoSwitching = true;
         clearMorsoMode (morsoToMode);
     }
 
-    morsoDrive.setTargetValue (morsoRequestedDrive);
+    orv::setSmoothedTarget (morsoDrive, morsoRequestedDrive);
 
     const bool usesMode1 = morsoRequestedMode || (morsoSwitching && (morsoFromMode || morsoToMode));
     if (usesMode1 && std::abs (morsoDrive.getCurrentValue() - morsoLastDrive) > 0.01f)

@@ -431,7 +431,7 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
                 // jump to 0 would click) and reopen once closed (below).
                 divisionMute.reset ((int) std::floor (divisionMuteCloseSeconds * fs));
                 setRampAt (divisionMute, 1.0f);
-                divisionMute.setTargetValue (0.0f);
+                orv::setSmoothedTarget (divisionMute, 0.0f);
                 waitingForZero = { true, true };
                 const int wait = std::max (nearest ((synced ? 0.018 : 0.01) * fs), 1);
                 waitCounter = { wait, wait };
@@ -596,7 +596,7 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
             && ! divisionMute.isSmoothing())
         {
             divisionMute.reset ((int) std::floor ((synced ? 0.016 : 0.01) * fs)); // at rest at 0
-            divisionMute.setTargetValue (1.0f);
+            orv::setSmoothedTarget (divisionMute, 1.0f);
         }
 
         if (crossfading)

@@ -262,9 +262,9 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
     {
         reverb.holdSamples = std::max (reverb.holdSamples, (int) std::floor (0.01 * fs + 0.5));
         setRampAt (reverb.wetFade, 0.0f);
-        reverb.wetFade.setTargetValue (1.0f);
+        orv::setSmoothedTarget (reverb.wetFade, 1.0f);
         setRampAt (reverb.send, 0.0f);
-        reverb.send.setTargetValue (1.0f);
+        orv::setSmoothedTarget (reverb.send, 1.0f);
     }
 
     // Chorus, third part.

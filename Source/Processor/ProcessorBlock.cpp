@@ -2,6 +2,7 @@
 // blocks, one block's stages, and the output stage with its meters. Nothing here locks or
 // allocates.
 #include "Processor/PluginProcessor.h"
+#include "DSP/SmoothingCompat.h"
 
 #include <cmath>
 
@@ -250,9 +251,9 @@ void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, 
             tempoRamp.setCurrentAndTargetValue (target);
             tempoRampReady = true;
         }
-        else if (target != tempoRamp.getTargetValue())
+        else
         {
-            tempoRamp.setTargetValue (target);
+            orv::setSmoothedTarget (tempoRamp, target); // an unchanged tempo leaves a running glide alone
         }
 
         const int length = hostBufferLength > 0 ? hostBufferLength : n;
@@ -451,7 +452,7 @@ void OrvVixAmpAudioProcessor::applySafetyLimiterStage (juce::AudioBuffer<float>&
         limiterMix.setCurrentAndTargetValue (target);
         limiterMixReady = true;
     }
-    limiterMix.setTargetValue (target);
+    orv::setSmoothedTarget (limiterMix, target);
 
     auto resetGains = [this] { std::fill (limiterGains.begin(), limiterGains.end(), 1.0f); };
 
@@ -495,7 +496,7 @@ void OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buff
         tunerMuteGainReady = true;
     }
     const bool mute = tunerRunning.load() && tunerMuted.load();
-    tunerMuteGain.setTargetValue (mute ? 0.0f : 1.0f);
+    orv::setSmoothedTarget (tunerMuteGain, mute ? 0.0f : 1.0f);
 
     const int channels = juce::jmin (outs, buffer.getNumChannels());
     if (! tunerMuteGain.isSmoothing())
