@@ -48,22 +48,20 @@ fi
 stage 720 "asan+ubsan: configure and build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=address,undefined -DORV_ASSET_DIR="$(pwd)/build/assets" \
     -DORV_BUILD_HOST_TESTS=ON
-cmake --build build-asan --parallel "$jobs" --target orvvix_tests orvvix_host_tests
+cmake --build build-asan --parallel "$jobs"
 
 stage 420 "asan+ubsan: unit and host tests"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-./build-asan/bin/orvvix_tests --gtest_brief=1
-./build-asan/tests/Host/orvvix_host_tests_artefacts/RelWithDebInfo/orvvix_host_tests --gtest_brief=1
-unset ASAN_OPTIONS UBSAN_OPTIONS
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1800
 
 stage 540 "tsan: configure and build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=thread -DORV_ASSET_DIR="$(pwd)/build/assets" \
     -DORV_BUILD_HOST_TESTS=OFF
-cmake --build build-tsan --parallel "$jobs" --target orvvix_tests
+cmake --build build-tsan --parallel "$jobs" --target orvvix_tests orvvix-cli
 
 stage 240 "tsan: concurrency stress tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(pwd)/tests/tsan.supp" \
-    ./build-tsan/bin/orvvix_tests --gtest_filter='*Stress*' --gtest_brief=1
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 1800 -R Stress
 
 if [ -d fuzz ]; then
     stage 540 "fuzz: configure and build (clang, libFuzzer)"

@@ -1,5 +1,7 @@
 #include "Presets/PresetValidation.h"
 
+#include "Processor/StateDocument.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -290,9 +292,11 @@ bool validatePresetXml (const juce::XmlElement& document,
     ValidationContext context { parameters, extraIds, skippedTags, false, {}, reason };
     context.rootAllowed = alternativeRootTags.contains (document.getTagName());
 
-    if (! document.getTagName().equalsIgnoreCase (parameters.state.getType().toString()) && ! context.rootAllowed)
-        return context.refuse ("root element <" + document.getTagName() + "> is not <"
-                               + parameters.state.getType().toString() + ">");
+    // The tree's type is a constant: reading the live tree's handle here would race a host
+    // restoring its state on another thread.
+    const juce::String expectedRoot (orv::state::parameterTreeType);
+    if (! document.getTagName().equalsIgnoreCase (expectedRoot) && ! context.rootAllowed)
+        return context.refuse ("root element <" + document.getTagName() + "> is not <" + expectedRoot + ">");
 
     return validatePresetChildren (context, document, 0);
 }
@@ -320,7 +324,7 @@ bool mergePresetParams (juce::ValueTree& tree,
                         juce::AudioProcessorValueTreeState& parameters,
                         const juce::StringArray& excludedIds)
 {
-    if (! tree.isValid() || tree.getType() != parameters.state.getType())
+    if (! tree.isValid() || tree.getType() != juce::Identifier (orv::state::parameterTreeType))
         return false;
 
     auto copy = tree.createCopy();

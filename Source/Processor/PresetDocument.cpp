@@ -219,7 +219,7 @@ void OrvVixAmpAudioProcessor::installShippedPresetsNow()
     const auto root = getPresetRootFolder();
     if (root == juce::File())
         return;
-    const auto type = parameterTree.state.getType().toString();
+    const auto type = juce::String (orv::state::parameterTreeType);
     const auto list = orvLAB::presets::buildShippedPresetList (type);
     orvLAB::presets::installShippedPresets (root, type, list);
 }

@@ -106,7 +106,7 @@ juce::String OrvVixAmpAudioProcessor::captureStateSnapshot()
 bool OrvVixAmpAudioProcessor::loadCleanBaseline (const juce::String& snapshotText)
 {
     auto xml = orvLAB::presets::parseXmlTextSafely (snapshotText.trim());
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameterTree.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (juce::String (orv::state::parameterTreeType)))
         return false;
 
     for (int i = 0; i < trackedParameterCount; ++i)

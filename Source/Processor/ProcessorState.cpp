@@ -56,7 +56,7 @@ void OrvVixAmpAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         snapshot = cleanSnapshot;
         snapshotValid = cleanSnapshotValid;
     }
-    const auto comparable = orv::state::makeComparableState (snapshot, parameterTree.state.getType().toString());
+    const auto comparable = orv::state::makeComparableState (snapshot, juce::String (orv::state::parameterTreeType));
 
     auto* document = xml->createNewChildElement (orv::state::presetDocumentTag);
     document->setAttribute ("currentPresetPath", presetId);
@@ -80,7 +80,7 @@ bool OrvVixAmpAudioProcessor::restoreState (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0 || sizeInBytes > orv::state::maxStateBytes)
         return false;
 
-    const auto stateType = parameterTree.state.getType().toString();
+    const auto stateType = juce::String (orv::state::parameterTreeType);
     auto xml = orvLAB::presets::parseBinaryXmlSafely (data, (size_t) sizeInBytes);
     if (xml == nullptr || xml->getTagName() != stateType)
         return false;

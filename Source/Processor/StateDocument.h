@@ -8,6 +8,9 @@
 namespace orv::state
 {
 // Tags and keys the state documents use.
+// The parameter tree's type. A constant rather than a read of the live tree: a host may
+// replace the tree's state on its own thread while the message thread works.
+inline const char* const parameterTreeType = "OrvVixAmpParameters";
 inline const char* const presetDocumentTag = "orvVIXPresetDocument";
 inline const char* const userIrStateTag = "orvVIXUserIRState";
 inline const char* const cleanSnapshotTag = "cleanSnapshot";
