@@ -528,4 +528,14 @@ void renderOverlay (juce::Image& image, R pageRect, const std::function<void (Ca
                 d.setPixelColour (x, y, pa);
         }
 }
+
+std::function<juce::Image (int, int)> knobPainter (KnobLook look)
+{
+    return [look] (int w, int h)
+    {
+        juce::Image img (juce::Image::ARGB, w, h, true);
+        drawKnobImage (img, look);
+        return img;
+    };
+}
 } // namespace artgen

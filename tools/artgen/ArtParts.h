@@ -4,6 +4,8 @@
 // come from the same code at the same place. Single-threaded tool.
 #pragma once
 
+#include <functional>
+
 #include "ArtCanvas.h"
 
 namespace artgen
@@ -36,6 +38,9 @@ struct KnobLook
 
 // Draws a whole knob image (the image is the knob's square).
 void drawKnobImage (juce::Image& image, const KnobLook& look);
+
+// A painter for a knob image of any size in the given look.
+std::function<juce::Image (int, int)> knobPainter (KnobLook look);
 
 //==============================================================================
 // Static scale printed around a knob: ticks, optional numbers and end dots.

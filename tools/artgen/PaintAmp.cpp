@@ -239,15 +239,6 @@ void paintCrunch (Canvas& c, bool powerOn, bool withKnobs = false)
     label (c, juce::String::fromUTF8 ("CHANNEL TWO  \xc2\xb7  orvLAB"), Fonts::medium (8.5f), { 436.0f, 413.0f, 300.0f, 12.0f }, ink.withAlpha (0.8f), 0.25f, juce::Justification::centredRight);
 }
 
-Painter knob (KnobLook look)
-{
-    return [look] (int w, int h)
-    {
-        juce::Image img (juce::Image::ARGB, w, h, true);
-        drawKnobImage (img, look);
-        return img;
-    };
-}
 } // namespace
 
 void addAmpArt (Registry& r)
@@ -307,7 +298,7 @@ void addAmpArt (Registry& r)
     zavo.pointerOuter = 0.95f;
     zavo.pointerWidth = 0.10f;
     zavo.seed = "knob.amp.clean";
-    r["VIX_AMP_ZAVO_KNOB.png"] = knob (zavo);
+    r["VIX_AMP_ZAVO_KNOB.png"] = knobPainter (zavo);
 
     KnobLook raru; // black with a gold cap and a gold-on-black line
     raru.capRadius = 0.80f;
@@ -321,6 +312,6 @@ void addAmpArt (Registry& r)
     raru.pointerOuter = 0.95f;
     raru.pointerWidth = 0.09f;
     raru.seed = "knob.amp.crunch";
-    r["VIX_AMP_RARU_KNOB.png"] = knob (raru);
+    r["VIX_AMP_RARU_KNOB.png"] = knobPainter (raru);
 }
 } // namespace artgen

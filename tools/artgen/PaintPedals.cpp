@@ -186,15 +186,6 @@ Painter overlay (const L::Rect& r, bool PedalsState::* flag)
     };
 }
 
-Painter knob (KnobLook look)
-{
-    return [look] (int w, int h)
-    {
-        juce::Image img (juce::Image::ARGB, w, h, true);
-        drawKnobImage (img, look);
-        return img;
-    };
-}
 } // namespace
 
 void addPedalsArt (Registry& r)
@@ -218,7 +209,7 @@ void addPedalsArt (Registry& r)
     snap.pointerInner = 0.12f;
     snap.pointerOuter = 0.58f;
     snap.seed = "knob.snapper";
-    r["VIX_SNAP_KNOB.png"] = knob (snap);
+    r["VIX_SNAP_KNOB.png"] = knobPainter (snap);
 
     KnobLook ele;
     ele.capRadius = 0.80f;
@@ -229,7 +220,7 @@ void addPedalsArt (Registry& r)
     ele.pointerColour = Colour (0xfff1e8d2);
     ele.pointerInner = 0.45f;
     ele.seed = "knob.elegante";
-    r["VIX_ELE_KNOB.png"] = knob (ele);
+    r["VIX_ELE_KNOB.png"] = knobPainter (ele);
 
     KnobLook morso;
     morso.capRadius = 0.80f;
@@ -245,6 +236,6 @@ void addPedalsArt (Registry& r)
     morso.pointerOuter = 0.82f;
     morso.pointerWidth = 0.09f;
     morso.seed = "knob.morso";
-    r["VIX_MORSO_KNOB.png"] = knob (morso);
+    r["VIX_MORSO_KNOB.png"] = knobPainter (morso);
 }
 } // namespace artgen

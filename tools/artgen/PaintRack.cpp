@@ -251,15 +251,6 @@ Painter overlay (const L::Rect& r, std::function<void (RackState&, bool)> set)
     };
 }
 
-Painter knob (KnobLook look)
-{
-    return [look] (int w, int h)
-    {
-        juce::Image img (juce::Image::ARGB, w, h, true);
-        drawKnobImage (img, look);
-        return img;
-    };
-}
 } // namespace
 
 void addRackArt (Registry& r)
@@ -288,7 +279,7 @@ void addRackArt (Registry& r)
     dly.pointerOuter = 0.80f;
     dly.pointerWidth = 0.08f;
     dly.seed = "knob.rack.delay";
-    r["VIX_RACK_DLY_KNOB.png"] = knob (dly);
+    r["VIX_RACK_DLY_KNOB.png"] = knobPainter (dly);
 
     KnobLook spare = dly; // the same knob in black with an amber line
     spare.body = Rgb::hex (0xff222326);
@@ -296,7 +287,7 @@ void addRackArt (Registry& r)
     spare.top = Rgb::hex (0xff3a3c40);
     spare.pointerColour = Colour (0xffffb23e);
     spare.seed = "knob.rack.spare";
-    r["QEN_RACK_DLY_KNOB.png"] = knob (spare);
+    r["QEN_RACK_DLY_KNOB.png"] = knobPainter (spare);
 
     KnobLook rev; // black bakelite with a white line and a small aluminium cap
     rev.capRadius = 0.80f;
@@ -307,7 +298,7 @@ void addRackArt (Registry& r)
     rev.pointerInner = 0.42f;
     rev.pointerOuter = 0.90f;
     rev.seed = "knob.rack.reverb";
-    r["VIX_RACK_REV_KNOB.png"] = knob (rev);
+    r["VIX_RACK_REV_KNOB.png"] = knobPainter (rev);
 
     KnobLook cho; // soft-touch dark blue with a bright dot
     cho.capRadius = 0.78f;
@@ -323,6 +314,6 @@ void addRackArt (Registry& r)
     cho.pointerWidth = 0.10f;
     cho.pointerOnTop = true;
     cho.seed = "knob.rack.chorus";
-    r["VIX_RACK_CHO_KNOB.png"] = knob (cho);
+    r["VIX_RACK_CHO_KNOB.png"] = knobPainter (cho);
 }
 } // namespace artgen
