@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+jobs=${ORV_JOBS:-$(nproc)}
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 # Each stage has a time budget (seconds, on 8 cores); the log shows the time each took and
 # flags a stage that ran over, so that CI's limit is never reached by surprise.
