@@ -300,8 +300,7 @@ double OrvVixAmpAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* OrvVixAmpAudioProcessor::createEditor()
 {
-    // Until the product's own editor exists, hosts and validators get JUCE's generic one.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvVixAmpAudioProcessorEditor (*this);
 }
 
 // ---- Snapshot -----------------------------------------------------------------------------
