@@ -53,7 +53,7 @@ void OrvVixAmpAudioProcessorEditor::toggleBoolParameter (const juce::String& par
     if (parameter == nullptr)
         return;
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    parameter->setValueNotifyingHost (static_cast<juce::AudioProcessorParameter*> (parameter)->getValue() < 0.5f ? 1.0f : 0.0f);
     parameter->endChangeGesture();
 }
 

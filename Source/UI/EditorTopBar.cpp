@@ -2,13 +2,13 @@
 // mono/stereo and info buttons, and the info card's opening and closing.
 #include "UI/PluginEditor.h"
 
-#include "UI/ButtonLooks.h"
 #include "UI/EditorDialogs.h"
 #include "UI/EditorLooks.h"
 #include "UI/Fonts.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
 #include "UI/Pages/PageLayout.h"
+#include "UI/Palette.h"
 
 namespace
 {
@@ -16,6 +16,16 @@ namespace lay = orvLAB::ui::layout;
 constexpr float captionFontHeight = 18.0f;
 constexpr double hintHoldSeconds = 2.5, hintFadeSeconds = 0.25;
 const juce::Identifier suppressToggleOverlay ("suppressToggleOverlay");
+
+// The dark key of the selector buttons, drawn by JUCE's own button look.
+void styleSelectorButton (juce::TextButton& b)
+{
+    b.setColour (juce::TextButton::buttonColourId, orvLAB::ui::palette::keyBody);
+    b.setColour (juce::TextButton::buttonOnColourId, orvLAB::ui::palette::keyBody);
+    b.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    b.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+    b.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+}
 } // namespace
 
 void OrvVixAmpAudioProcessorEditor::setupTopBarKnob (TopBarKnob& knob, juce::Label& caption, const juce::String& text)
@@ -73,10 +83,8 @@ void OrvVixAmpAudioProcessorEditor::wrapKnobDragHooks (TopBarKnob& knob)
 void OrvVixAmpAudioProcessorEditor::setupTopBarButtons()
 {
     tunerButton.setButtonText ({});
-    tunerButton.setLookAndFeel (&getPresetSelectorButtonLookAndFeel());
+    styleSelectorButton (tunerButton);
     tunerButton.setClickingTogglesState (true);
-    tunerButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    tunerButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     tunerButton.onClick = [this] { toggleTuner(); };
     registerHoverFade (tunerButton, true);
     addAndMakeVisible (tunerButton);
@@ -84,7 +92,9 @@ void OrvVixAmpAudioProcessorEditor::setupTopBarButtons()
     registerHoverFade (infoButton, false);
     addAndMakeVisible (infoButton);
     infoButton.setClickingTogglesState (false);
-    infoButton.setLookAndFeel (&getNoDrawLookAndFeel());
+    // A hit area only: the editor draws the logo over it.
+    for (int id : { (int) juce::TextButton::buttonColourId, (int) juce::TextButton::buttonOnColourId, (int) juce::ComboBox::outlineColourId })
+        infoButton.setColour (id, juce::Colours::transparentBlack);
     infoButton.setWantsKeyboardFocus (false);
     infoButton.onClick = [this] { toggleInfoCard(); };
 }
@@ -94,10 +104,8 @@ void OrvVixAmpAudioProcessorEditor::setupMonoStereoButton()
     registerHoverFade (monoStereoButton, true);
     addAndMakeVisible (monoStereoButton);
     monoStereoButton.setClickingTogglesState (true);
-    monoStereoButton.setLookAndFeel (&getPresetSelectorButtonLookAndFeel());
+    styleSelectorButton (monoStereoButton);
     monoStereoButton.getProperties().set (suppressToggleOverlay, true);
-    monoStereoButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    monoStereoButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     refreshMonoStereoButton();
     tagControlForAaxAutomation (monoStereoButton, processor.getValueTreeState(), "monoStereoMode");
     monoStereoButton.onClick = [this]

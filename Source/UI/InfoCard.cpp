@@ -1,10 +1,10 @@
 #include "UI/InfoCard.h"
 
-#include "UI/ButtonLooks.h"
 #include "UI/CardStyle.h"
 #include "UI/FlashAnimation.h"
 #include "UI/Fonts.h"
 #include "UI/HoverAnimation.h"
+#include "UI/Palette.h"
 #include "UI/PluginEditor.h"
 
 const char* const InfoCard::homePageUrl = "https://orvlab.example";
@@ -38,7 +38,7 @@ InfoCard::InfoCard (OrvVixAmpAudioProcessor& p) : processor (p)
     for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
     {
         addAndMakeVisible (button);
-        button->setLookAndFeel (&getInfoCardButtonLookAndFeel());
+        button->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         registerHoverFade (*button, false);
     }
     manualButton.onClick = [this]
@@ -57,10 +57,20 @@ InfoCard::InfoCard (OrvVixAmpAudioProcessor& p) : processor (p)
         triggerFlashPulse (shortcutsButton);
         const bool newState = ! OrvVixAmpAudioProcessorEditor::getUiShortcutsEnabled (state);
         OrvVixAmpAudioProcessorEditor::setUiShortcutsEnabled (state, newState);
-        shortcutsButton.getProperties().set (infoButtonOn, newState);
-        shortcutsButton.repaint();
+        showSwitchState (newState);
     };
-    shortcutsButton.getProperties().set (infoButtonOn, OrvVixAmpAudioProcessorEditor::getUiShortcutsEnabled (state));
+    showSwitchState (OrvVixAmpAudioProcessorEditor::getUiShortcutsEnabled (state));
+}
+
+void InfoCard::showSwitchState (bool on)
+{
+    shortcutsButton.getProperties().set (infoButtonOn, on);
+    for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
+    {
+        const bool lit = button == &shortcutsButton && on;
+        button->setColour (juce::TextButton::buttonColourId, lit ? orvLAB::ui::palette::accent : orvLAB::ui::palette::fieldBackground);
+    }
+    shortcutsButton.repaint();
 }
 
 InfoCard::~InfoCard()

@@ -29,6 +29,8 @@ public:
     static const juce::Identifier infoButtonOn;
 
 private:
+    void showSwitchState (bool on);
+
     OrvVixAmpAudioProcessor& processor;
     juce::Label versionLabel;
     juce::TextButton manualButton { "MANUAL" }, websiteButton { "WEBSITE" }, shortcutsButton { "SHORTCUTS" };

@@ -9,6 +9,7 @@
 #include "UI/EditorPresetImpl.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
+#include "UI/ParameterAttachments.h"
 #include "UI/Pages/PageLayout.h"
 #include "UI/Pages/Pages.h"
 #include "UI/Palette.h"
@@ -121,7 +122,6 @@ OrvVixAmpAudioProcessorEditor::~OrvVixAmpAudioProcessorEditor()
         presetController->getBar()->removeMouseListener (this);
 
     unregisterAnimationsUnder (*this);
-    closeAllDialogs();
 
     // Every look the editor owns goes before the controls that use it (the pages included).
     clearLookAndFeelRecursively (*this);
@@ -349,8 +349,6 @@ void OrvVixAmpAudioProcessorEditor::resized()
     }
 
     refreshMonoStereoButton();
-    for (auto& host : dialogHosts)
-        host->setBounds (getLocalBounds());
     raiseOverlays();
 }
 
@@ -371,12 +369,6 @@ OrvVixAmpAudioProcessorEditor*
 OrvVixAmpAudioProcessorEditor::resolveEditor (const juce::Component::SafePointer<juce::Component>& ref)
 {
     return dynamic_cast<OrvVixAmpAudioProcessorEditor*> (ref.getComponent());
-}
-
-OrvVixAmpAudioProcessorEditor::DialogHost*
-OrvVixAmpAudioProcessorEditor::resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref)
-{
-    return dynamic_cast<DialogHost*> (ref.getComponent());
 }
 
 CabSelector* OrvVixAmpAudioProcessorEditor::findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref)

@@ -30,7 +30,6 @@ class OrvVixAmpAudioProcessorEditor : public orvAaxAutomation::Editor,
                                       public juce::Timer
 {
 public:
-    class DialogHost;
     class OverlayClickCatcher;
     class MasterKnobLookAndFeel;
     class PresetBarLNF;
@@ -71,13 +70,7 @@ public:
     // ---- Overlays and dialogs ----
     void toggleTuner();
     void toggleInfoCard();
-    void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onDismissed);
-    void showOkDialog (const juce::String& title, const juce::String& message, std::function<void()> callback,
-                       const juce::String& buttonText = {});
-    void dismissDialog (DialogHost* host);
-    void closeDialog (DialogHost* host);
     void raiseOverlays();
-    void closeAllDialogs();
     static void clearLookAndFeelRecursively (juce::Component& component);
 
     // ---- Top bar ----
@@ -96,7 +89,6 @@ public:
     // ---- Lookups ----
     static OrvVixAmpAudioProcessorEditor* findParentEditor (juce::Component& component);
     static OrvVixAmpAudioProcessorEditor* resolveEditor (const juce::Component::SafePointer<juce::Component>& ref);
-    static DialogHost* resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref);
     static CabSelector* findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref);
     static juce::Label* resolveLabel (const juce::Component::SafePointer<juce::Component>& ref);
 
@@ -112,7 +104,6 @@ public:
     InfoCard* getInfoCard() const noexcept { return infoCard.get(); }
     OverlayClickCatcher* getTunerClickCatcher() const noexcept { return tunerClickCatcher.get(); }
     OverlayClickCatcher* getInfoCardClickCatcher() const noexcept { return infoCardClickCatcher.get(); }
-    const std::vector<std::unique_ptr<DialogHost>>& getDialogHosts() const noexcept { return dialogHosts; }
     orvLAB::presets::Controller* getPresetController() const noexcept { return presetController.get(); }
     PresetImpl* getPresetProvider() const noexcept { return presetProvider.get(); }
     TopBarKnob& getInputKnob() noexcept { return inputKnob; }
@@ -169,7 +160,6 @@ private:
     std::unique_ptr<OverlayClickCatcher> infoCardClickCatcher;
     int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
     std::atomic<bool> isClosing { false };
-    std::vector<std::unique_ptr<DialogHost>> dialogHosts;
     OrvVixAmpAudioProcessor& processor;
     juce::Image artworkImage;
     juce::Image backgroundCache;
