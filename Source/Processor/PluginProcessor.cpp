@@ -4,6 +4,7 @@
 #include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
 #include "Processor/PresetDocument.h"
+#include "UI/PluginEditor.h"
 
 #include <cmath>
 #include <limits>

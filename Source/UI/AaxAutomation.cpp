@@ -66,6 +66,7 @@ Editor::GestureShield::GestureShield (Editor& o) : owner (o)
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
     setAccessible (false);
+    setAlwaysOnTop (true); // above the editor's tooltip window, which is always on top too
     owner.addAndMakeVisible (this);
     setBounds (0, 0, owner.getWidth(), owner.getHeight());
     owner.addComponentListener (this);

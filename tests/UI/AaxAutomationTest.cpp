@@ -17,6 +17,7 @@ struct AaxFixture : ::testing::Test
         processor = std::make_unique<OrvVixAmpAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (*processor);
+        editor->setVisible (true); // as a host shows it: hit tests need a visible editor
     }
     ~AaxFixture() override { orv::platform::setKeyStateOverride ({}); }
 

@@ -65,14 +65,17 @@ TEST_F (EditorFanOut, ABurstFromAWorkerRefreshesOncePerPollerTick)
 
 TEST_F (EditorFanOut, ListenerSideIsAllocationAndLockFree)
 {
+    juce::StringArray ids;
+    for (const auto* id : OrvVixAmpAudioProcessorEditor::fanOutParameterIds())
+        ids.add (id);
+    ids.add ("inputGain");
     rt::Counts counts;
     std::thread audio ([&]
     {
         rt::ScopedCount guard;
         for (int i = 0; i < 1000; ++i)
-            for (const auto* id : OrvVixAmpAudioProcessorEditor::fanOutParameterIds())
+            for (const auto& id : ids)
                 editor->parameterChanged (id, 0.5f);
-        editor->parameterChanged ("inputGain", 0.5f);
         counts = guard.counts();
     });
     audio.join();

@@ -23,7 +23,7 @@ TEST_F (EditorOverlays, TunerHooksReachTheProcessor)
     tuner->onReferenceChanged (300.0f);
     EXPECT_EQ (processor->getTunerReference(), 390.0f);
 
-    click (*editor->getTunerClickCatcher()); // a click outside closes it
+    press (*editor->getTunerClickCatcher()); // a click outside closes it
     EXPECT_EQ (editor->getTunerOverlay(), nullptr);
     EXPECT_FALSE (processor->isTunerOpen());
     EXPECT_FALSE (editor->getTunerButton().getToggleState());
@@ -63,11 +63,12 @@ TEST_F (EditorOverlays, TunerAndInfoCardAreNeverOpenTogether)
     EXPECT_EQ (editor->getInfoCard(), nullptr);
     EXPECT_EQ (editor->getInfoCardClickCatcher(), nullptr);
 
-    // Each overlay sits directly above its click catcher, at the top.
-    const auto& children = editor->getChildren();
-    const int n = children.size();
-    EXPECT_EQ (children[n - 1], editor->getTunerOverlay());
-    EXPECT_EQ (children[n - 2], editor->getTunerClickCatcher());
+    // The overlay sits directly above its click catcher, above the pages and the top bar.
+    const int overlay = editor->getIndexOfChildComponent (editor->getTunerOverlay());
+    EXPECT_EQ (editor->getIndexOfChildComponent (editor->getTunerClickCatcher()), overlay - 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT (editor->getIndexOfChildComponent (editor->getPage (i)), overlay - 1);
+    EXPECT_LT (editor->getIndexOfChildComponent (&editor->getTunerButton()), overlay - 1);
 }
 
 TEST_F (EditorOverlays, ShortcutsButtonTwiceRestoresTheSwitch)
@@ -100,6 +101,8 @@ using PresetHosting = EditorFixture;
 
 TEST_F (PresetHosting, BarShowsThePresetAndItsModifiedMarkAtOnce)
 {
+    processor->timerCallback(); // the first tick's default preset
+    testutil::pumpMessages (20);
     auto* bar = editor->getPresetController()->getBar();
     EXPECT_EQ (bar->getDisplayedText(), "Default");
     processor->commitCurrentPreset ("Factory/Default");

@@ -60,6 +60,12 @@ inline void click (juce::Component& c, juce::ModifierKeys mods = leftButton())
     c.mouseUp (mouseEvent (c, centre, mods.withoutMouseButtons()));
 }
 
+// A press only, for components that close themselves on it.
+inline void press (juce::Component& c)
+{
+    c.mouseDown (mouseEvent (c, c.getLocalBounds().getCentre().toFloat(), leftButton()));
+}
+
 inline juce::Image paint (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);

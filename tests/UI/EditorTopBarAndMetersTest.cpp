@@ -32,6 +32,7 @@ TEST_F (EditorTopBar, CaptionsShowTheValueWhileDraggedThenTheTitle)
 
 TEST_F (EditorTopBar, MonoStereoButtonFollowsTheParameterAndTheLayout)
 {
+    processor->timerCallback(); // the first tick's default preset, before the clicks
     auto& button = editor->getMonoStereoButton();
     ASSERT_TRUE (button.isEnabled()); // stereo in and out
     const bool startsStereo = raw (*processor, "monoStereoMode") >= 0.5f;
@@ -48,7 +49,7 @@ TEST_F (EditorTopBar, MonoStereoButtonFollowsTheParameterAndTheLayout)
 
     editor.reset();
     juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses.add (juce::AudioChannelSet::stereo());
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (processor->setBusesLayout (mono));
     reopen();
@@ -71,16 +72,19 @@ TEST_F (EditorTopBar, NoTunerIconWhileTheInfoCardIsOpen)
                     return false;
         return true;
     };
-    const auto withIcon = tunerArea();
+    // The editor draws the icon over the button, so it shows with the button hidden too.
     editor->getTunerButton().setVisible (false);
-    const auto bare = tunerArea();
-    editor->getTunerButton().setVisible (true);
-    ASSERT_FALSE (same (withIcon, bare)) << "the icon is drawn over the button";
-
+    const auto withIcon = tunerArea();
     editor->toggleInfoCard();
     editor->getInfoCard()->setVisible (false); // look under the card
-    editor->getTunerButton().setVisible (false);
-    EXPECT_TRUE (same (tunerArea(), bare));
+    const auto underCard = tunerArea();
+    int differing = 0;
+    for (int y = 0; y < withIcon.getHeight(); ++y)
+        for (int x = 0; x < withIcon.getWidth(); ++x)
+            differing += underCard.getPixelAt (x, y) != withIcon.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 50) << "no icon while the card is open";
+    editor->toggleInfoCard();
+    EXPECT_TRUE (same (tunerArea(), withIcon));
 }
 
 TEST (MeterBallistics, HoldRiseFallAndSnap)
@@ -89,7 +93,8 @@ TEST (MeterBallistics, HoldRiseFallAndSnap)
     const float dt = 1.0f / 60.0f;
 
     float hold = 0.0f;
-    EXPECT_NEAR (E::meterBallistics (dt, 0.0f, 1.0f, hold), 24.0f * dt, 1e-6f) << "rise at most 24 per second";
+    // The 40 ms attack alone would rise 1 - e^(-1/40) = 0.0247 in a millisecond: capped at 0.024.
+    EXPECT_NEAR (E::meterBallistics (0.001f, 0.0f, 1.0f, hold), 0.024f, 1e-6f) << "rise at most 24 per second";
     EXPECT_FLOAT_EQ (hold, 0.1f);
 
     // From the top with silence: held for 0.1 s, then at most 5 per second down.

@@ -69,6 +69,7 @@ TEST_F (EditorWindow, SelectedTabDotSitsAboveItsTab)
 TEST_F (EditorWindow, OpeningAndClosingChangesNoParameterStateByteOrModifiedFlag)
 {
     editor.reset();
+    processor->timerCallback(); // the first tick's default preset, before the baseline
     testutil::setPlain (*processor, "ampCh1Bass", 3.0f);
     processor->commitCurrentPreset ("Factory/Default");
     testutil::setPlain (*processor, "gateThreshold", -40.0f);
@@ -136,7 +137,7 @@ TEST_F (EditorWindow, HundredEditorsWithTheirOverlaysOpen)
                     editor->toggleTuner();
                 click (editor->getTunerOverlay()->getCloseButton());
                 editor->toggleInfoCard();
-                click (*editor->getInfoCardClickCatcher());
+                press (*editor->getInfoCardClickCatcher());
                 EXPECT_EQ (editor->getInfoCard(), nullptr);
                 EXPECT_EQ (editor->getTunerOverlay(), nullptr);
                 break;
