@@ -21,6 +21,7 @@ Controller::Bar::Bar()
     display.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     display.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     display.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
+    display.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     display.setWantsKeyboardFocus (false);
     display.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (display);

@@ -1,10 +1,11 @@
 #include "Tuner/TunerComponent.h"
 
 #include "Processor/PluginProcessor.h"
+#include "UI/Fonts.h"
 
 namespace
 {
-const juce::Colour panelTop (0xf0141416), panelBottom (0xf0070708), panelBorder (0x33ffffff);
+const juce::Colour panelTop (0xfc141416), panelBottom (0xfc070708), panelBorder (0x33ffffff);
 const juce::Colour inTuneColour (0xff00e676), offColour (0xffff4040), accent (0xffd368ac);
 constexpr float panelCornerRadius = 18.0f;
 constexpr float inTuneCents = 3.0f;
@@ -20,7 +21,7 @@ void styleLabel (juce::Label& label, float height)
 {
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, juce::Colours::white);
-    label.setFont (juce::Font (height));
+    label.setFont (getMontserratMediumFont (height));
     label.setInterceptsMouseClicks (false, false);
 }
 } // namespace
@@ -47,6 +48,7 @@ TunerComponent::TunerComponent (std::function<Reading()> readingFunction, std::f
     titleLabel.setText ("TUNER", juce::dontSendNotification);
     styleLabel (titleLabel, 20.0f);
     styleLabel (noteLabel, 96.0f);
+    noteLabel.setFont (getMontserratBoldFont (96.0f));
     styleLabel (frequencyLabel, 18.0f);
     styleLabel (centsLabel, 20.0f);
     for (auto* l : { &titleLabel, &noteLabel, &frequencyLabel, &centsLabel })
