@@ -450,7 +450,7 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
 
 void AmpChannelChain::design (Filter f, const FilterDesign& d) noexcept
 {
-    assignFilterDesign (filter (f), makeFilterDesign (d, sampleRate));
+    applyFilterDesign (filter (f), d, sampleRate);
 }
 
 void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
@@ -461,17 +461,14 @@ void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
         FilterDesign d;
         if (fixedDesign (f, sampleRate, activeCrunch, d))
         {
+            design (f, d);
             if (installAndClear)
-            {
-                const auto c = makeFilterDesign (d, sampleRate);
-                setFilterCoefficients (filter (f), c[0], c[1], c[2], c[3], c[4], c[5]);
-            }
-            else
-                design (f, d);
+                filter (f).reset();
         }
         else if (installAndClear)
         {
-            setFilterCoefficients (filter (f), 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+            filter (f).setIdentity();
+            filter (f).reset();
         }
     }
 }
@@ -539,9 +536,7 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
 
 void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
 {
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    filter (f).process (juce::dsp::ProcessContextReplacing<float> (b));
+    filter (f).process (x, n);
 }
 
 // ---- cab engines -------------------------------------------------------------------------------

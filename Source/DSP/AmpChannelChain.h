@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/ChainUtilities.h"
 #include "Processor/ParameterSnapshot.h"
@@ -95,7 +96,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // Read-only views for tests and diagnostics.
-    const juce::dsp::IIR::Filter<float>& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
+    const Biquad& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
     bool isCrunchActive() const noexcept { return activeCrunch; }
     bool isSwitchingChannel() const noexcept { return switchingChannel; }
 
@@ -125,7 +126,6 @@ public:
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     using Shaper = juce::dsp::WaveShaper<float, float (*) (float)>;
-    using IirFilter = juce::dsp::IIR::Filter<float>;
 
     // Knob-derived values that decide when a coefficient set is redesigned.
     enum class Cache : int
@@ -198,13 +198,13 @@ private:
     bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
     void runFilter (Filter f, float* x, int n) noexcept;
-    IirFilter& filter (Filter f) noexcept { return filters[(size_t) f]; }
+    Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
     void setSnapperTimes (float snap) noexcept;
     void setGateCoefficients() noexcept;
 
     // ---- members -------------------------------------------------------------------------------
-    std::array<IirFilter, numFilters> filters;
+    std::array<Biquad, numFilters> filters;
 
     // Input section.
     CachedDecibelGain inputGain;

@@ -70,28 +70,6 @@ void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<
     }
 }
 
-void setFilterCoefficients (juce::dsp::IIR::Filter<float>& filter, float b0, float b1, float b2, float a0, float a1,
-                            float a2)
-{
-    if (filter.coefficients == nullptr)
-        filter.coefficients = new juce::dsp::IIR::Coefficients<float>();
-
-    const bool degenerate = std::abs (a0) <= std::numeric_limits<float>::epsilon();
-    const float scale = degenerate ? 0.0f : 1.0f / a0;
-    auto& c = filter.coefficients->coefficients;
-    c.clearQuick();
-    c.ensureStorageAllocated (8);
-    for (float v : { b0, b1, b2, a1, a2 })
-        c.add (v * scale);
-    filter.reset();
-}
-
-void resetFilterToIdentity (juce::dsp::IIR::Filter<float>& filter)
-{
-    filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    filter.reset();
-}
-
 double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcept
 {
     return juce::jlimit (1.0, juce::jmax (1.0, d.maxFraction * sampleRate), d.frequency);
@@ -113,6 +91,11 @@ std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate)
         case FilterType::peak:      break;
     }
     return AC::makePeakFilter (sampleRate, f, q, gain);
+}
+
+void applyFilterDesign (Biquad& filter, const FilterDesign& d, double sampleRate) noexcept
+{
+    filter.setDesign (makeFilterDesign (d, sampleRate));
 }
 
 namespace shapers

@@ -6,6 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
+
 #include <array>
 
 class RackChorus
@@ -44,7 +46,7 @@ private:
     juce::uint32 maximumBlockSize = 0;
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
-    std::array<juce::dsp::IIR::Filter<float>, 2> shelf;
+    std::array<Biquad, 2> shelf;
     juce::dsp::Chorus<float> voiceLeft, voiceRight;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> offsetLine;
 

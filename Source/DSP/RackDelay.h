@@ -7,6 +7,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
+
 #include <array>
 
 enum class DelayJumpKind
@@ -58,7 +60,7 @@ private:
 
     int maximumBlockSize = 0;
     MainLine lineLeft, lineRight;
-    std::array<juce::dsp::IIR::Filter<float>, 2> feedbackHighPass;
+    std::array<Biquad, 2> feedbackHighPass;
     HaasLine haasLine;
     std::array<juce::dsp::StateVariableTPTFilter<float>, 2> toneFilter;
     std::array<float, 2> toneCutoff { 7000.0f, 7000.0f };

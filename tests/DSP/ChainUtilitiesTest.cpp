@@ -151,33 +151,6 @@ TEST (ProcessCab1Delay, ClampsAtRestAndSteps32SamplesWhileRamping)
     EXPECT_FALSE (ramp.isSmoothing());
 }
 
-TEST (FilterCoefficientSetters, NormaliseInstallAndKeepSharedObjectsApart)
-{
-    juce::dsp::IIR::Filter<float> f;
-    f.coefficients = nullptr;
-    setFilterCoefficients (f, 2.0f, 4.0f, 6.0f, 2.0f, 1.0f, 0.5f);
-    ASSERT_NE (f.coefficients, nullptr);
-    const float expected[] = { 1.0f, 2.0f, 3.0f, 0.5f, 0.25f };
-    ASSERT_EQ (f.coefficients->coefficients.size(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ (f.coefficients->coefficients[i], expected[i]);
-
-    setFilterCoefficients (f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
-    for (float c : f.coefficients->coefficients)
-        EXPECT_EQ (c, 0.0f);
-
-    // Two filters sharing one object: resetting one to identity leaves the other alone.
-    juce::dsp::IIR::Filter<float> a, b;
-    a.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, 1000.0f);
-    b.coefficients = a.coefficients;
-    const auto before = *b.coefficients;
-    resetFilterToIdentity (a);
-    EXPECT_NE (a.coefficients.get(), b.coefficients.get());
-    EXPECT_EQ (b.coefficients->coefficients, before.coefficients);
-    EXPECT_EQ (a.processSample (0.75f), 0.75f);
-    EXPECT_EQ (a.coefficients->getFilterOrder(), 2u);
-}
-
 TEST (FilterDesigns, ClampBelowNyquistAndMatchJuceElsewhere)
 {
     using AC = juce::dsp::IIR::ArrayCoefficients<float>;
