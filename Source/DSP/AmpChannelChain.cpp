@@ -63,6 +63,8 @@ bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
 AmpChannelChain::AmpChannelChain()
 {
     caches.fill (cacheInvalid);
+    cab1Engine.setSharedInput (&cabInput);
+    cab2Engine.setSharedInput (&cabInput);
 }
 
 // ---- life cycle ----------------------------------------------------------------------------
@@ -99,6 +101,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     preampFollower.setAttackTime (1.0f);
     preampFollower.setReleaseTime (80.0f);
 
+    cabInput.prepare ((int) spec.maximumBlockSize, CabIrEngine::maxIrTaps (sampleRate));
     cab1Engine.prepare (spec);
     cab2Engine.prepare (spec);
 
@@ -184,6 +187,8 @@ void AmpChannelChain::reset()
     cab1Delay.reset();
     cab2Delay.reset();
     room.reset();
+    if (cabInput.isPrepared())
+        cabInput.reset();
     cab1Engine.reset();
     cab2Engine.reset();
     for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })

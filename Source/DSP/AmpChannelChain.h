@@ -183,8 +183,8 @@ private:
     void processPresenceDepth (float* x, int n, const Tone& t) noexcept;
     void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processCabStage (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processCabSlot (CabIrEngine& engine, CabDelayLine& line, Ramp& delayMs, CachedDecibelGain& volume,
-                         Ramp& polarity, bool running, float* slot, const float* x, int n) noexcept;
+    struct CabSlot;
+    void processCabSlot (CabSlot& slot, bool running, bool ignored, float* y, int n) noexcept;
     void processShortRoom (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processVoicing (float* x, int n) noexcept;
     void processChannelFade (float* x, int n) noexcept;
@@ -287,12 +287,23 @@ private:
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
     bool toneInitialised = false;
 
-    // Cab slots.
+    // Cab slots: both engines read one input, so its transforms are made once.
+    CabConvolverInput cabInput;
     CabIrEngine cab1Engine, cab2Engine;
     CabDelayLine cab1Delay { 0 }, cab2Delay { 0 };
     Ramp cab1DelayMs, cab2DelayMs, cab1Polarity, cab2Polarity;
     CachedDecibelGain cab1Volume, cab2Volume;
     juce::AudioBuffer<float> slot1Buffer, slot2Buffer;
+    struct CabSlot
+    {
+        CabIrEngine& engine;
+        CabDelayLine& line;
+        Ramp& delayMs;
+        CachedDecibelGain& volume;
+        Ramp& polarity;
+    };
+    CabSlot cabSlot1 { cab1Engine, cab1Delay, cab1DelayMs, cab1Volume, cab1Polarity };
+    CabSlot cabSlot2 { cab2Engine, cab2Delay, cab2DelayMs, cab2Volume, cab2Polarity };
 
     juce::AudioBuffer<float> generalBuffer, secondBuffer;
     juce::Reverb room;
