@@ -541,7 +541,16 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
 
 void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
 {
-    filter (f).process (x, n);
+    runFilters ({ f }, x, n);
+}
+
+void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept
+{
+    Biquad* sections[numFilters];
+    int count = 0;
+    for (auto f : cascade)
+        sections[count++] = &filter (f);
+    Biquad::processCascade (sections, count, x, n);
 }
 
 // ---- cab engines -------------------------------------------------------------------------------

@@ -198,6 +198,8 @@ private:
     bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
     void runFilter (Filter f, float* x, int n) noexcept;
+    // In place, in this order, in one pass (see Biquad::processCascade).
+    void runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept;
     Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
     void setSnapperTimes (float snap) noexcept;

@@ -3,6 +3,10 @@
 // each block, with the states and the arithmetic in double precision. In single precision the
 // nearly cancelling states of a low corner leave rounding noise at -70 to -90 dB re the
 // signal's peak, far above anything a listener or a comparison of two builds should meet.
+//
+// processCascade runs several sections over a block in one pass, so that their recurrences
+// overlap instead of waiting on one another, and passes over sections that are exact
+// identities at rest; the result is bit for bit that of running them one by one.
 #pragma once
 
 #include <array>
@@ -58,6 +62,19 @@ public:
         snap (s2);
     }
 
+    // In place: sections[0], then sections[1], ... over n samples, each snapping at the end.
+    static void processCascade (Biquad* const* sections, int count, float* x, int n) noexcept;
+
+    // Two independent sections on two buffers in one pass (same result as one after the other).
+    static void processPair (Biquad& a, float* xa, Biquad& b, float* xb, int n) noexcept;
+
+    // A design with b = a and b0 = 1 and no state passes its input through unchanged (but
+    // for the sign of a zero: -0 comes out as +0), and stays without state.
+    bool isTransparent() const noexcept
+    {
+        return c[0] == 1.0f && c[1] == c[3] && c[2] == c[4] && s1 == 0.0 && s2 == 0.0;
+    }
+
     // b0, b1, b2, a1, a2 (normalised).
     const std::array<float, 5>& coefficients() const noexcept { return c; }
     bool isIdentity() const noexcept { return c == std::array<float, 5> { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; }
@@ -72,6 +89,9 @@ public:
     }
 
 private:
+    template <int N>
+    static void cascade (Biquad* const* sections, float* x, int n) noexcept;
+
     static void snap (double& v) noexcept
     {
         if (! (v < -1.0e-8f || v > 1.0e-8f))

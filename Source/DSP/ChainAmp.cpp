@@ -92,8 +92,7 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
         design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
     if (moved (Cache::cleanTreble, trebleDb))
         design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
-    runFilter (Filter::cleanBass, x, n);
-    runFilter (Filter::cleanMid, x, n);
+    runFilters ({ Filter::cleanBass, Filter::cleanMid }, x, n);
 
     setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
     processGain (cleanVol2, x, n);
@@ -158,9 +157,7 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
     shelf.snapToZero();
     preampFollower.snapToZero();
 
-    runFilter (Filter::crunchPreampPeak, x, n);
-    runFilter (Filter::crunchPreampHighPass, x, n);
-    runFilter (Filter::crunchPreampLowPass, x, n);
+    runFilters ({ Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, x, n);
 
     crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * g);
     processGain (crunchPreampGain, x, n);
@@ -200,15 +197,11 @@ void AmpChannelChain::processClipper (float* x, int n, const ParameterSnapshot& 
 
     if (activeCrunch)
     {
-        runFilter (Filter::crunchBass, x, n);
-        runFilter (Filter::crunchMid, x, n);
-        runFilter (Filter::crunchTreble, x, n);
+        runFilters ({ Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, x, n);
     }
     else
     {
-        runFilter (Filter::cleanPostShelf, x, n);
-        runFilter (Filter::cleanPostPeak, x, n);
-        runFilter (Filter::cleanTreble, x, n);
+        runFilters ({ Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, x, n);
     }
 }
 
@@ -248,9 +241,7 @@ void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot&
         const float r = u / (0.925f * u * u + 1.0f);
         second[i] = 1.6f * (r + 0.55f * (std::tanh (u) - r));
     }
-    runFilter (Filter::powerAmpLowShelf, second, n);
-    runFilter (Filter::powerAmpPeak, second, n);
-    runFilter (Filter::powerAmpHighShelf, second, n);
+    runFilters ({ Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, second, n);
 
     blendIn (x, second, n, valveRamp);
 }
@@ -286,9 +277,6 @@ void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) n
 
 void AmpChannelChain::processCrunchPeaks (float* x, int n, const Tone& t) noexcept
 {
-    runFilter (Filter::crunchPeak2400, x, n);
-    runFilter (Filter::crunchPeak5500, x, n);
-
     const float midHz = t.mid >= 5.0f ? 700.0f : 400.0f;
     const float midDb = t.mid >= 5.0f ? 4.0f * (t.mid - 5.0f) / 5.0f : 4.8f * t.mid / 5.0f - 4.8f;
     const bool frequencyMoved = moved (Cache::crunchMidFrequency, midHz);
@@ -300,8 +288,7 @@ void AmpChannelChain::processCrunchPeaks (float* x, int n, const Tone& t) noexce
     if (moved (Cache::crunchTrebleDriven, trebleDb))
         design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
 
-    runFilter (Filter::crunchMidPeak, x, n);
-    runFilter (Filter::crunchTreblePeak, x, n);
+    runFilters ({ Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak }, x, n);
 }
 
 void AmpChannelChain::processPresenceDepth (float* x, int n, const Tone& t) noexcept
@@ -316,9 +303,7 @@ void AmpChannelChain::processPresenceDepth (float* x, int n, const Tone& t) noex
     if (moved (Cache::upperPresence, upperDb))
         design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
 
-    runFilter (Filter::depth, x, n);
-    runFilter (Filter::presence, x, n);
-    runFilter (Filter::upperPresence, x, n);
+    runFilters ({ Filter::depth, Filter::presence, Filter::upperPresence }, x, n);
 }
 
 void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept

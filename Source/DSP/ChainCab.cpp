@@ -166,7 +166,7 @@ void AmpChannelChain::processShortRoom (float* x, int n, const ParameterSnapshot
 
 void AmpChannelChain::processVoicing (float* x, int n) noexcept
 {
-    for (auto f : { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
-                    Filter::voicing6, Filter::voicing7, Filter::voicing8 })
-        runFilter (f, x, n);
+    runFilters ({ Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
+                  Filter::voicing6, Filter::voicing7, Filter::voicing8 },
+                x, n);
 }

@@ -50,8 +50,7 @@ void AmpChannelChain::processInputStage (float* x, int n, const ParameterSnapsho
     orv::setSmoothedTarget (hpfMix, s.ampHighPass ? 1.0f : 0.0f);
     float* copy = secondBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (copy, x, n);
-    runFilter (Filter::inputHpfOff, x, n);
-    runFilter (Filter::inputHpfOn, copy, n);
+    Biquad::processPair (filter (Filter::inputHpfOff), x, filter (Filter::inputHpfOn), copy, n);
 
     if (! hpfMix.isSmoothing() && hpfMix.getCurrentValue() == 0.0f)
         return; // a + (b - a) * 0 is a
@@ -204,9 +203,7 @@ void AmpChannelChain::processElegante (float* x, int n, const ParameterSnapshot&
     processGain (eleganteDrive, x, n);
     runFilter (Filter::eleganteMid, x, n);
     processShaper (eleganteShaper, x, n);
-    runFilter (Filter::eleganteHighCut, x, n);
-    runFilter (Filter::eleganteTone, x, n);
-    runFilter (Filter::eleganteBite, x, n);
+    runFilters ({ Filter::eleganteHighCut, Filter::eleganteTone, Filter::eleganteBite }, x, n);
     processGain (eleganteLevel, x, n);
     processGain (eleganteTrim, x, n);
 }

@@ -243,8 +243,10 @@ void CabEq::runFilterSet (float* const* channels, int numChannels, int numSample
         {
             // The filters flush states of magnitude 1e-8 or less at the end of each call.
             auto& set = numChannels == 2 ? stereoFilters[(size_t) ch] : monoFilters;
-            for (auto& f : set)
-                f.process (channels[ch] + offset, len);
+            Biquad* stages[numStages];
+            for (int s = 0; s < numStages; ++s)
+                stages[s] = &set[(size_t) s];
+            Biquad::processCascade (stages, numStages, channels[ch] + offset, len);
         }
     }
 }

@@ -82,3 +82,55 @@ TEST (Biquad, SnapsSettledStatesAtTheBlockEndAndKeepsStateAcrossDesigns)
     // The redesigned filter still rings from before: it differs from a fresh one.
     EXPECT_NE (a.processSample (0.0f), fresh.processSample (0.0f));
 }
+
+// A cascade in one pass is bit for bit the sections one after another, for every length of
+// cascade (short ones, pipelined ones, more than one pass), with transparent sections in it,
+// and block lengths below and above the number of sections.
+TEST (Biquad, CascadeIsSectionsOneAfterAnotherExactly)
+{
+    using T = FilterType;
+    const FilterDesign designs[] = { { T::peak, 105, 2.0, 6 },     { T::peak, 625, 1.1, 0 },  { T::highShelf, 9000, 0.7, 10 },
+                                     { T::highPass, 25, 0.707, 0 }, { T::lowPass, 17000, 0.707, 0 }, { T::peak, 1500, 0.707, 2.5 },
+                                     { T::lowShelf, 150, 0.7, -4 }, { T::peak, 4440, 4.0, 0 },  { T::peak, 2150, 0.5, 3 },
+                                     { T::highPass, 180, 0.707, 0 }, { T::peak, 5000, 0.5, 9 } };
+    std::mt19937 rng (9);
+    for (int count = 1; count <= 11; ++count)
+    {
+        std::vector<Biquad> one (11), other (11);
+        for (int k = 0; k < count; ++k)
+        {
+            applyFilterDesign (one[(size_t) k], designs[k], 48000.0);
+            applyFilterDesign (other[(size_t) k], designs[k], 48000.0);
+        }
+        std::vector<Biquad*> sections;
+        for (int k = 0; k < count; ++k)
+            sections.push_back (&other[(size_t) k]);
+
+        auto x = noise (4000, (unsigned) count);
+        x[5] = -0.0f;
+        auto y = x;
+        for (size_t start = 0; start < x.size();)
+        {
+            const int n = (int) std::min<size_t> (1 + rng() % 70, x.size() - start);
+            for (int k = 0; k < count; ++k)
+                one[(size_t) k].process (x.data() + start, n);
+            Biquad::processCascade (sections.data(), count, y.data() + start, n);
+            start += (size_t) n;
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (x[i], y[i]) << count << " sections, sample " << i;
+    }
+
+    Biquad a, b, c, d;
+    applyFilterDesign (a, designs[0], 96000.0);
+    applyFilterDesign (c, designs[0], 96000.0);
+    applyFilterDesign (b, designs[3], 96000.0);
+    applyFilterDesign (d, designs[3], 96000.0);
+    auto xa = noise (300, 20), xb = noise (300, 21);
+    auto ya = xa, yb = xb;
+    a.process (xa.data(), 300);
+    b.process (xb.data(), 300);
+    Biquad::processPair (c, ya.data(), d, yb.data(), 300);
+    EXPECT_EQ (xa, ya);
+    EXPECT_EQ (xb, yb);
+}
