@@ -165,11 +165,6 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     morsoSlew = 0.0f;
     designMorsoMode1 (morsoRequestedDrive);
 
-    eleganteShaper.functionToUse = shapers::tanh2;
-    cleanShaper1.functionToUse = shapers::cleanPade08;
-    cleanShaper2.functionToUse = shapers::cleanPade12;
-    crunchShaper.functionToUse = shapers::tanh15;
-
     invalidateCaches();
     rebuildAll = false;
 

@@ -125,7 +125,6 @@ public:
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using Shaper = juce::dsp::WaveShaper<float, float (*) (float)>;
 
     // Knob-derived values that decide when a coefficient set is redesigned.
     enum class Cache : int
@@ -231,7 +230,6 @@ private:
 
     // ELEGANTE.
     CachedDecibelGain eleganteDrive, eleganteTrim, eleganteLevel;
-    Shaper eleganteShaper { nullptr };
     Ramp snapMix, eleganteMix, morsoMix;
 
     // MORSO.
@@ -261,11 +259,9 @@ private:
 
     // CLEAN.
     CachedDecibelGain cleanVol1;
-    Shaper cleanShaper1 { nullptr };
     Ramp brightBlend; // follows Vol1 / 10
     bool brightBlendInitialised = false;
     CachedDecibelGain cleanVol2;
-    Shaper cleanShaper2 { nullptr };
     CachedDecibelGain cleanTrim;
 
     // CRUNCH.
@@ -274,7 +270,6 @@ private:
     bool driveBlendInitialised = false;
     float crunchSmooth = 0.0f;
     CachedDecibelGain crunchLevel;
-    Shaper crunchShaper { nullptr };
 
     // Both channels, power amp and sag.
     CachedDecibelGain commonGain;

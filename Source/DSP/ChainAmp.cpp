@@ -2,15 +2,11 @@
 // preamps, the common Pade clipper, power amp with its two valve voicings, sag, the
 // CRUNCH-only peaks, presence and depth, and the amp output trim.
 #include "DSP/AmpChannelChain.h"
+#include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
 namespace
 {
-void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
-{
-    processMonoInPlace (shaper, x, n);
-}
-
 // x + (copy - x) * w for a switch-driven blend; nothing to do while the blend rests at 0.
 void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
 {
@@ -81,7 +77,7 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
 
     setGainDecibelsCached (cleanVol1, 1.8f * vol1 - 6.0f);
     processGain (cleanVol1, x, n);
-    processShaper (cleanShaper1, x, n);
+    shapers::cleanPade08 (x, n);
 
     const float bassDb = 2.4f * t.bass - 16.0f;
     const float midDb = 3.2f * t.mid - 22.0f;
@@ -96,7 +92,7 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
 
     setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
     processGain (cleanVol2, x, n);
-    processShaper (cleanShaper2, x, n);
+    shapers::cleanPade12 (x, n);
     processGain (cleanTrim, x, n);
 }
 
@@ -139,19 +135,39 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
     const float bloom = 0.0588f * b + 1.0f;
     const float gainTrim = 1.0f + 0.021f * g;
     float smooth = crunchSmooth;
-    for (int i = 0; i < n; ++i)
+    // In chunks: first the recurrences (shelf, follower) and the tanh arguments, then the
+    // tanh in blocks, then the smoothing recurrence and the mix.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
     {
-        const float in = x[i];
-        const float w = driveBlend.getNextValue();
-        const float x1 = in + (shelf.processSample (in) - in) * w;
-        const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
-        const float mixA = 0.6f + 0.25f * std::pow (e, 0.55f);
-        const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
-        const float u = 0.6f * (bias + 0.045f);
-        const float c0 = 0.6f * (0.5f * bias - 0.02f);
-        smooth = 0.25f * std::tanh (bloom * in) + 0.75f * smooth;
-        const float v = (std::tanh (1.5f * (k * x1 + u)) - std::tanh (1.5f * u)) * gainTrim + c0;
-        x[i] = (std::tanh (2.0f * v) - std::tanh (2.0f * c0)) * mixA + (1.0f - mixA) * smooth;
+        const int m = std::min (chunk, n - start);
+        float* y = x + start;
+        float bloomed[chunk], driven[chunk], biasOnly[chunk], offset[chunk], doubled[chunk], c0s[chunk], mixes[chunk];
+        for (int i = 0; i < m; ++i)
+        {
+            const float in = y[i];
+            const float w = driveBlend.getNextValue();
+            const float x1 = in + (shelf.processSample (in) - in) * w;
+            const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
+            mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
+            const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
+            const float u = 0.6f * (bias + 0.045f);
+            c0s[i] = 0.6f * (0.5f * bias - 0.02f);
+            bloomed[i] = bloom * in;
+            driven[i] = 1.5f * (k * x1 + u);
+            biasOnly[i] = 1.5f * u;
+            offset[i] = 2.0f * c0s[i];
+        }
+        for (float* v : { bloomed, driven, biasOnly, offset })
+            orv::tanhBlock (v, v, m);
+        for (int i = 0; i < m; ++i)
+            doubled[i] = 2.0f * ((driven[i] - biasOnly[i]) * gainTrim + c0s[i]);
+        orv::tanhBlock (doubled, doubled, m);
+        for (int i = 0; i < m; ++i)
+        {
+            smooth = 0.25f * bloomed[i] + 0.75f * smooth;
+            y[i] = (doubled[i] - offset[i]) * mixes[i] + (1.0f - mixes[i]) * smooth;
+        }
     }
     crunchSmooth = std::abs (smooth) < 1.0e-8f ? 0.0f : smooth;
     shelf.snapToZero();
@@ -171,7 +187,7 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
 
     setGainDecibelsCached (crunchLevel, 2.45f * b);
     processGain (crunchLevel, x, n);
-    processShaper (crunchShaper, x, n);
+    shapers::tanhOfScaled (x, n, 1.5f);
 }
 
 // ---- both channels ---------------------------------------------------------------------------
@@ -217,29 +233,28 @@ void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot&
     float* second = generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (second, x, n);
 
-    // First voicing; its offset is the same expression at 0, so silence stays exact silence.
-    if (activeCrunch)
-    {
-        auto shape = [d1] (float in) { return std::tanh (2.0f * (d1 * in - 0.1f)); };
-        const float offset = shape (0.0f);
-        for (int i = 0; i < n; ++i)
-            x[i] = shape (x[i]) - offset;
-    }
-    else
-    {
-        auto shape = [d1] (float in) { return std::tanh (0.9f * (d1 * in + 0.05f)); };
-        const float offset = shape (0.0f);
-        for (int i = 0; i < n; ++i)
-            x[i] = shape (x[i]) - offset;
-    }
+    // First voicing: tanh (g (d1 x + b)) minus the same at 0, so silence stays exact silence
+    // (the offset goes through the same block function as the samples).
+    const float g = activeCrunch ? 2.0f : 0.9f, b = activeCrunch ? -0.1f : 0.05f;
+    float offset = g * (d1 * 0.0f + b);
+    orv::tanhBlock (&offset, &offset, 1);
+    for (int i = 0; i < n; ++i)
+        x[i] = g * (d1 * x[i] + b);
+    orv::tanhBlock (x, x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] -= offset;
 
     // Second voicing, in the copy.
     const float scale = 1.198f * d2 / 1.6f;
+    float* t = secondBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+        second[i] = scale * second[i];
+    orv::tanhBlock (second, t, n);
     for (int i = 0; i < n; ++i)
     {
-        const float u = scale * second[i];
+        const float u = second[i];
         const float r = u / (0.925f * u * u + 1.0f);
-        second[i] = 1.6f * (r + 0.55f * (std::tanh (u) - r));
+        second[i] = 1.6f * (r + 0.55f * (t[i] - r));
     }
     runFilters ({ Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, second, n);
 

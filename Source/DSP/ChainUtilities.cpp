@@ -1,4 +1,5 @@
 #include "DSP/ChainUtilities.h"
+#include "DSP/FastMath.h"
 
 void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept
 {
@@ -107,8 +108,25 @@ const float cleanOffset08 = padeOffset (0.8f);
 const float cleanOffset12 = padeOffset (1.2f);
 } // namespace
 
-float tanh2 (float x) noexcept { return std::tanh (2.0f * x); }
-float tanh15 (float x) noexcept { return std::tanh (1.5f * x); }
 float cleanPade08 (float x) noexcept { return pade (x, 0.8f, cleanOffset08); }
 float cleanPade12 (float x) noexcept { return pade (x, 1.2f, cleanOffset12); }
+
+void tanhOfScaled (float* x, int n, float gain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = gain * x[i];
+    orv::tanhBlock (x, x, n);
+}
+
+void cleanPade08 (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = cleanPade08 (x[i]);
+}
+
+void cleanPade12 (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = cleanPade12 (x[i]);
+}
 } // namespace shapers

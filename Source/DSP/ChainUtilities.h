@@ -105,8 +105,12 @@ inline float padeOffset (float k) noexcept { return padeCore (1.22f * k * 0.085f
 inline float pade (float x, float k, float offset) noexcept { return (padeCore (1.22f * k * (x + 0.085f)) - offset) * 0.955f; }
 inline float pade (float x, float k) noexcept { return pade (x, k, padeOffset (k)); }
 
-float tanh2 (float x) noexcept;      // ELEGANTE
-float tanh15 (float x) noexcept;     // CRUNCH
 float cleanPade08 (float x) noexcept; // CLEAN, first shaper
 float cleanPade12 (float x) noexcept; // CLEAN, second shaper
+
+// In place over n samples: x = tanh (gain x) (ELEGANTE 2, CRUNCH 1.5, SNAPPER 1.8), and the
+// two CLEAN shapers.
+void tanhOfScaled (float* x, int n, float gain) noexcept;
+void cleanPade08 (float* x, int n) noexcept;
+void cleanPade12 (float* x, int n) noexcept;
 } // namespace shapers

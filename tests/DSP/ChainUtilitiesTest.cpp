@@ -175,8 +175,9 @@ TEST (Shapers, MapZeroToExactlyZero)
     EXPECT_EQ (shapers::pade (0.0f, 3.6f), 0.0f);
     EXPECT_EQ (shapers::cleanPade08 (0.0f), 0.0f);
     EXPECT_EQ (shapers::cleanPade12 (0.0f), 0.0f);
-    EXPECT_EQ (shapers::tanh2 (0.0f), 0.0f);
-    EXPECT_EQ (shapers::tanh15 (0.0f), 0.0f);
+    float silence[3] = { 0.0f, 0.0f, 0.0f };
+    shapers::tanhOfScaled (silence, 3, 2.0f);
+    EXPECT_EQ (silence[1], 0.0f);
     // P is odd and close to tanh for small arguments.
     EXPECT_NEAR (shapers::padeCore (0.3f), std::tanh (0.3f), 1e-3f);
     EXPECT_EQ (shapers::padeCore (-0.7f), -shapers::padeCore (0.7f));
