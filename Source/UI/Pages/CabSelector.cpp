@@ -69,7 +69,7 @@ void CabSelector::CabComboBox::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 CabSelector::CabSelector (OrvVixAmpAudioProcessor& p, const juce::String& parameterId, const juce::String& t)
     : processor (p), paramId (parameterId), combo (std::make_unique<CabComboBox> (*this)),
-      loader (std::make_unique<UserIrLoader> (*this)), title (t), slot (parameterId == "cab2Index" ? 2 : 1)
+      loader (std::make_unique<UserIrLoader> (static_cast<UserIrLoadClient&> (*this))), title (t), slot (parameterId == "cab2Index" ? 2 : 1)
 {
     look = std::make_unique<CabSelectorLookAndFeel> (title, this);
     fillBuiltInItems();

@@ -84,11 +84,6 @@ void CabSelector::userIrLoadEnded()
     chooser.reset();
 }
 
-void CabSelector::showUserIrMessage (const juce::String& text)
-{
-    if (auto* editor = OrvVixAmpAudioProcessorEditor::findParentEditor (*this))
-        editor->showMessage ("User IRs", text, {});
-}
 
 void CabSelector::addPendingTask (std::unique_ptr<std::thread> thread, UserIrCancelToken cancelToken)
 {
