@@ -69,14 +69,14 @@ AmpView::AmpView (OrvVixAmpAudioProcessor& p) : processor (p)
     channelSwitchValue = state.getRawParameterValue ("channelSwitch");
     ampBypassValue = state.getRawParameterValue ("tabBypassAmp");
 
-    cleanBackground = orvLAB::ui::loadEditorImage ("VIX_AMP_ZAVO_BG_png");
-    cleanKnobImage = orvLAB::ui::loadEditorImage ("VIX_AMP_ZAVO_KNOB_png");
-    crunchBackground = orvLAB::ui::loadEditorImage ("VIX_AMP_RARU_BG_png");
-    crunchKnobImage = orvLAB::ui::loadEditorImage ("VIX_AMP_RARU_KNOB_png");
-    crunchSwitchImage = orvLAB::ui::loadEditorImage ("VIX_AMP_RARU_SWITCH_png");
-    cleanSwitchImage = orvLAB::ui::loadEditorImage ("VIX_AMP_ZAVO_SWITCH_png");
-    channel1Icon = orvLAB::ui::loadEditorImage ("VIX_CH1_Icon_png");
-    channel2Icon = orvLAB::ui::loadEditorImage ("VIX_CH2_Icon_png");
+    cleanBackground = loadPageImage ("VIX_AMP_ZAVO_BG_png");
+    cleanKnobImage = loadPageImage ("VIX_AMP_ZAVO_KNOB_png");
+    crunchBackground = loadPageImage ("VIX_AMP_RARU_BG_png");
+    crunchKnobImage = loadPageImage ("VIX_AMP_RARU_KNOB_png");
+    crunchSwitchImage = loadPageImage ("VIX_AMP_RARU_SWITCH_png");
+    cleanSwitchImage = loadPageImage ("VIX_AMP_ZAVO_SWITCH_png");
+    channel1Icon = loadPageImage ("VIX_CH1_Icon_png");
+    channel2Icon = loadPageImage ("VIX_CH2_Icon_png");
 
     cleanKnobLook = std::make_unique<KnobLookAndFeel> (cleanKnobImage);
     crunchKnobLook = std::make_unique<KnobLookAndFeel> (crunchKnobImage);
@@ -143,10 +143,10 @@ juce::Component& AmpView::getBypassHotspot() noexcept
 bool AmpView::isAnyBoundControlHeld() const
 {
     for (auto& knob : knobs)
-        if (knob.isMouseButtonDown())
+        if (isHeld (knob))
             return true;
     for (auto* toggle : { &brightButton, &hpfButton, &tightButton, &sagButton, &powerAmpButton })
-        if (toggle->isMouseButtonDown())
+        if (isHeld (*toggle))
             return true;
     return false;
 }

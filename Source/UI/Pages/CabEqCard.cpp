@@ -9,6 +9,7 @@
 
 namespace lay = orvLAB::ui::layout::cab;
 using orvLAB::ui::toRect;
+using namespace orvLAB::ui::pages;
 
 namespace
 {
@@ -45,9 +46,9 @@ enum class Cap { black, green, red };
 // The three cap images, decoded once per process.
 const juce::Image& capImage (Cap cap)
 {
-    static const juce::Image black = orvLAB::ui::loadEditorImage ("VIX_CAB_SLIDER_BLACK_png");
-    static const juce::Image green = orvLAB::ui::loadEditorImage ("VIX_CAB_SLIDER_GREEN_png");
-    static const juce::Image red = orvLAB::ui::loadEditorImage ("VIX_CAB_SLIDER_RED_png");
+    static const juce::Image black = loadPageImage ("VIX_CAB_SLIDER_BLACK_png");
+    static const juce::Image green = loadPageImage ("VIX_CAB_SLIDER_GREEN_png");
+    static const juce::Image red = loadPageImage ("VIX_CAB_SLIDER_RED_png");
     return cap == Cap::black ? black : cap == Cap::green ? green : red;
 }
 
@@ -123,12 +124,12 @@ void CabView::EqCard::switchSectionOn (int band)
     {
         auto* unmud = dynamic_cast<juce::AudioParameterBool*> (state.getParameter ("unmudOn"));
         if (unmud != nullptr && ! unmud->get())
-            orvLAB::ui::pages::writeBoolGesture (state, "unmudOn", true);
+            writeBoolGesture (state, "unmudOn", true);
         return;
     }
     auto* bypass = dynamic_cast<juce::AudioParameterBool*> (state.getParameter ("cabEqBypass"));
     if (bypass != nullptr && bypass->get())
-        orvLAB::ui::pages::writeBoolGesture (state, "cabEqBypass", false);
+        writeBoolGesture (state, "cabEqBypass", false);
 }
 
 void CabView::EqCard::resized()

@@ -40,14 +40,14 @@ std::mt19937& randomEngine()
 
 const juce::Image& eqLedImage()
 {
-    static const juce::Image image = orvLAB::ui::loadEditorImage ("CAB_EQLED_ON_png");
+    static const juce::Image image = loadPageImage ("CAB_EQLED_ON_png");
     return image;
 }
 
 // The UNMUD switch's lit art (the resource table names it BRISK).
 const juce::Image& unmudLedImage()
 {
-    static const juce::Image image = orvLAB::ui::loadEditorImage ("CAB_BRISKLED_ON_png");
+    static const juce::Image image = loadPageImage ("CAB_BRISKLED_ON_png");
     return image;
 }
 } // namespace

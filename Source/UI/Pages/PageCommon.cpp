@@ -4,6 +4,47 @@
 
 namespace orvLAB::ui::pages
 {
+namespace
+{
+juce::StringArray& missingArt()
+{
+    static juce::StringArray names;
+    return names;
+}
+std::function<bool (const juce::Component&)>& heldOverride()
+{
+    static std::function<bool (const juce::Component&)> held;
+    return held;
+}
+} // namespace
+
+bool isHeld (const juce::Component& control)
+{
+    return heldOverride() ? heldOverride() (control) : control.isMouseButtonDown();
+}
+
+void setHeldOverrideForTest (std::function<bool (const juce::Component&)> held)
+{
+    heldOverride() = std::move (held);
+}
+
+juce::Image loadPageImage (const char* resourceName)
+{
+    if (missingArt().contains (resourceName))
+        return {};
+    return loadEditorImage (resourceName);
+}
+
+ScopedMissingPageArt::ScopedMissingPageArt (juce::StringArray resourceNames)
+{
+    missingArt() = std::move (resourceNames);
+}
+
+ScopedMissingPageArt::~ScopedMissingPageArt()
+{
+    missingArt().clear();
+}
+
 PageArt::PageArt (const char* resourceName)
 {
     data = BinaryData::getNamedResource (resourceName, size);

@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace orvLAB::ui::pages
 {
 // A page's background art for TabView: data pointer and size (null, 0 when missing).
@@ -15,6 +17,21 @@ struct PageArt
     int size = 0;
     explicit PageArt (const char* resourceName);
 };
+
+// An embedded image by resource name ("VIX_DLY_SYNC_png"); null when missing.
+juce::Image loadPageImage (const char* resourceName);
+
+// Tests make some art count as missing for the pages built while this lives.
+struct ScopedMissingPageArt
+{
+    explicit ScopedMissingPageArt (juce::StringArray resourceNames);
+    ~ScopedMissingPageArt();
+};
+
+// Whether a mouse button holds the control. Headless tests cannot press a real mouse, so
+// they may answer in its place (an empty function restores the real question).
+bool isHeld (const juce::Component& control);
+void setHeldOverrideForTest (std::function<bool (const juce::Component&)> held);
 
 // The art rotated by angle (radians, clockwise from twelve o'clock) about the centre of area,
 // drawn whole into it in high resampling quality. Nothing for an invalid image.

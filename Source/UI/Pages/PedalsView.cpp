@@ -69,16 +69,16 @@ PedalsView::PedalsView (OrvVixAmpAudioProcessor& p)
     : TabView (PageArt ("VIX_PEDALS_BG_png").data, PageArt ("VIX_PEDALS_BG_png").size), processor (p)
 {
     auto& state = processor.getValueTreeState();
-    snapKnobImage = orvLAB::ui::loadEditorImage ("VIX_SNAP_KNOB_png");
-    snapLedImage = orvLAB::ui::loadEditorImage ("VIX_SNAP_LED_png");
-    eleganteKnobImage = orvLAB::ui::loadEditorImage ("VIX_ELE_KNOB_png");
-    eleganteLedImage = orvLAB::ui::loadEditorImage ("VIX_ELE_LED_png");
-    morsoKnobImage = orvLAB::ui::loadEditorImage ("VIX_MORSO_KNOB_png");
-    morsoLedImage = orvLAB::ui::loadEditorImage ("VIX_MORSO_LED_png");
-    snapPressedImage = orvLAB::ui::loadEditorImage ("VIX_SNAP_TOGGLE_png");
-    elegantePressedImage = orvLAB::ui::loadEditorImage ("VIX_ELE_TOGGLE_png");
-    morsoSwitchImage = orvLAB::ui::loadEditorImage ("VIX_MORSO_SWITCH_png");
-    morsoPressedImage = orvLAB::ui::loadEditorImage ("VIX_MORSO_TOGGLE_png");
+    snapKnobImage = loadPageImage ("VIX_SNAP_KNOB_png");
+    snapLedImage = loadPageImage ("VIX_SNAP_LED_png");
+    eleganteKnobImage = loadPageImage ("VIX_ELE_KNOB_png");
+    eleganteLedImage = loadPageImage ("VIX_ELE_LED_png");
+    morsoKnobImage = loadPageImage ("VIX_MORSO_KNOB_png");
+    morsoLedImage = loadPageImage ("VIX_MORSO_LED_png");
+    snapPressedImage = loadPageImage ("VIX_SNAP_TOGGLE_png");
+    elegantePressedImage = loadPageImage ("VIX_ELE_TOGGLE_png");
+    morsoSwitchImage = loadPageImage ("VIX_MORSO_SWITCH_png");
+    morsoPressedImage = loadPageImage ("VIX_MORSO_TOGGLE_png");
     snapKnobLook = std::make_unique<ImageKnobLookAndFeel> (snapKnobImage);
     eleganteKnobLook = std::make_unique<ImageKnobLookAndFeel> (eleganteKnobImage);
     morsoKnobLook = std::make_unique<ImageKnobLookAndFeel> (morsoKnobImage);

@@ -71,7 +71,7 @@ void SFXView::refreshDelayTimeKnob()
     auto& state = processor.getValueTreeState();
     const bool sync = orvLAB::ui::pages::isOn (state, "delayRackSync");
     tagControlForAaxAutomation (delayTime, state, sync ? "delayRackDivision" : "delayRackTime");
-    if (delayTime.isMouseButtonDown())
+    if (orvLAB::ui::pages::isHeld (delayTime))
         return; // a drag keeps the binding it started with
 
     if (sync && divisionParameter != nullptr)

@@ -24,11 +24,6 @@ const lay::Rect knobBounds[SFXView::knobCount] {
 };
 constexpr int firstChorusKnob = 11;
 
-juce::Image rackImage (const char* resourceName)
-{
-    return orvLAB::ui::loadEditorImage (resourceName);
-}
-
 void placeSwitch (juce::Component* control, const juce::Image& art, const lay::Rect& bounds)
 {
     if (control != nullptr && art.isValid())
@@ -116,17 +111,17 @@ SFXView::SFXView (OrvVixAmpAudioProcessor& p)
     : TabView (PageArt ("VIX_RACK_BG_png").data, PageArt ("VIX_RACK_BG_png").size), processor (p)
 {
     auto& state = processor.getValueTreeState();
-    reverbPowerLamp = rackImage ("VIX_RACK_REV_SWITCH_ON_png");
-    delayPowerLamp = rackImage ("VIX_RACK_DLY_SWITCH_ON_png");
-    chorusPowerLamp = rackImage ("LED_RACK_CHO_SWITCH_ON_png");
-    delaySyncLamp = rackImage ("VIX_DLY_SYNC_png");
-    delayModTypeLamp = rackImage ("VIX_DLY_CHO_png");
-    delayStereoLamp = rackImage ("VIX_DLY_MS_png");
-    chorusPositionOnLamp = rackImage ("VIX_RACK_CHO_LED_ON_png");
-    chorusPositionOffLamp = rackImage ("VIX_RACK_CHO_LED_OFF_png");
-    delayKnobImage = rackImage ("VIX_RACK_DLY_KNOB_png");
-    reverbKnobImage = rackImage ("VIX_RACK_REV_KNOB_png");
-    chorusKnobImage = rackImage ("VIX_RACK_CHO_KNOB_png");
+    reverbPowerLamp = loadPageImage ("VIX_RACK_REV_SWITCH_ON_png");
+    delayPowerLamp = loadPageImage ("VIX_RACK_DLY_SWITCH_ON_png");
+    chorusPowerLamp = loadPageImage ("LED_RACK_CHO_SWITCH_ON_png");
+    delaySyncLamp = loadPageImage ("VIX_DLY_SYNC_png");
+    delayModTypeLamp = loadPageImage ("VIX_DLY_CHO_png");
+    delayStereoLamp = loadPageImage ("VIX_DLY_MS_png");
+    chorusPositionOnLamp = loadPageImage ("VIX_RACK_CHO_LED_ON_png");
+    chorusPositionOffLamp = loadPageImage ("VIX_RACK_CHO_LED_OFF_png");
+    delayKnobImage = loadPageImage ("VIX_RACK_DLY_KNOB_png");
+    reverbKnobImage = loadPageImage ("VIX_RACK_REV_KNOB_png");
+    chorusKnobImage = loadPageImage ("VIX_RACK_CHO_KNOB_png");
 
     delayKnobLook = std::make_unique<ImageKnobLookAndFeel> (delayKnobImage);
     reverbKnobLook = std::make_unique<ImageKnobLookAndFeel> (reverbKnobImage);
