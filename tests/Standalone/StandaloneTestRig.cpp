@@ -68,7 +68,10 @@ Rig::Rig (std::vector<fakeaudio::TypeSpec> specs, bool live)
     holder->onRecordingError = [this] (const juce::String& e) { errors.add (e); };
     holder->onRecordingFinished = [this] (int n) { finished.add (n); };
     if (live)
+    {
         holder->shouldMuteInput = false;
+        pumpUntil ([this] { return ! holder->muteInput.load(); });
+    }
 }
 
 Rig::~Rig()

@@ -91,6 +91,7 @@ TEST (TakeRecorder, MutedInputGivesTheProcessorSilenceAndTheDiFileTheRawInput)
     ASSERT_EQ (r.start(), juce::String());
     // Muting from the settings overlay does not end a take.
     r.holder->shouldMuteInput = true;
+    ASSERT_TRUE (pumpUntil ([&] { return r.holder->muteInput.load(); }));
     auto& processor = static_cast<OrvVixAmpAudioProcessor&> (*r.holder->processor);
     // Blocks longer than the device's buffer too (the silence buffer is only that long).
     for (int b = 0; b < 6; ++b)
