@@ -1,16 +1,13 @@
 #include "StandaloneTestRig.h"
 
 #include "Processor/PluginProcessor.h"
+#include "Standalone/StandaloneApplication.h"
 
 namespace standalonetest
 {
 juce::AudioDeviceManager::AudioDeviceSetup preferredSetup()
 {
-    juce::AudioDeviceManager::AudioDeviceSetup s;
-    s.bufferSize = 128;
-    s.inputChannels.setBit (0);
-    s.useDefaultInputChannels = false;
-    return s;
+    return juce::orvvix_standalone::makePreferredSetup();
 }
 
 bool pumpUntil (std::function<bool()> done, int timeoutMs)
