@@ -25,9 +25,12 @@ public:
     static constexpr int fadeMs = 250;
     static constexpr int timerIntervalMs = 16;
 
+    // Starts a fade toward 1 (the mouse came in) or 0 (it left) from the value reached.
+    void hoverChanged (bool over) { fadeTo (over ? 1.0f : 0.0f); }
+
 private:
-    void mouseEnter (const juce::MouseEvent&) override { fadeTo (1.0f); }
-    void mouseExit (const juce::MouseEvent&) override { fadeTo (0.0f); }
+    void mouseEnter (const juce::MouseEvent&) override { hoverChanged (true); }
+    void mouseExit (const juce::MouseEvent&) override { hoverChanged (false); }
     void timerCallback() override;
     void fadeTo (float target);
 

@@ -43,7 +43,7 @@ bool readAll (const juce::File& f, juce::AudioBuffer<float>& out, double* rate =
     return true;
 }
 
-// The chunk ids of a RIFF file in order ("RIFF WAVE JUNK fmt  data").
+// The chunk ids of a RIFF file in order, up to the data chunk ("RIFF WAVE JUNK fmt data").
 juce::String chunkList (const juce::File& f)
 {
     juce::MemoryBlock data;
@@ -54,7 +54,10 @@ juce::String chunkList (const juce::File& f)
     for (size_t pos = 12; pos + 8 <= data.getSize();)
     {
         const auto size = (size_t) juce::ByteOrder::littleEndianInt (b + pos + 4);
-        list << " " << juce::String (b + pos, 4).trimEnd();
+        const juce::String id (b + pos, 4);
+        list << " " << id.trimEnd();
+        if (id == "data")
+            break; // what follows a take cut short is audio the header does not count yet
         pos += 8 + size + (size & 1);
     }
     return list;

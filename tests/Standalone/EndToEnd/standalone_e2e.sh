@@ -57,7 +57,7 @@ start_jack() {
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     J=$!
     started+=("$J")
-    jack_wait -w -t 10 > /dev/null || die "the JACK server did not start"
+    jack_wait -w -t 10 > /dev/null 2>&1 || die "the JACK server did not start"
 }
 stop_jack() {
     kill "$J"
@@ -141,13 +141,15 @@ take_with_feed() {
     sleep 1
     xruns=$(grep done "$work/feeder.log" | tail -n 1 | sed 's/.*xruns=//')
 }
+# A take spoiled by xruns (a busy machine) is taken once more; one that is wrong without
+# an xrun fails at once.
 take_with_feed
-if [ "$xruns" != "0" ]; then
-    log "the take had $xruns xrun(s); taking it once more"
+if ! di_check=$("$CHECK" di "$rec/orvVIX Rec 1 DI.wav" "$work/fed.f32") && [ "$xruns" != "0" ]; then
+    log "the take had $xruns xrun(s) and lost samples ($di_check); taking it once more"
     rm -f "$rec"/*.wav
     take_with_feed
-    [ "$xruns" = "0" ] || die "xruns again ($xruns)"
 fi
+[ "$xruns" = "0" ] || log "the take had $xruns xrun(s)"
 
 files=$(cd "$rec" && ls -1)
 [ "$files" = "$(printf 'orvVIX Rec 1 Amp.wav\norvVIX Rec 1 DI.wav')" ] || die "unexpected take files: $files"
@@ -165,7 +167,7 @@ grep -q "channels=1 " <<< "$di_info" || die "the DI file is not mono"
 grep -q "channels=2 " <<< "$amp_info" || die "the Amp file is not stereo"
 [ $(( di_frames % 256 )) -eq 0 ] || die "length $di_frames is not a multiple of 256"
 
-di_check=$("$CHECK" di "$rec/orvVIX Rec 1 DI.wav" "$work/fed.f32") || die "DI check: $di_check"
+di_check=$("$CHECK" di "$rec/orvVIX Rec 1 DI.wav" "$work/fed.f32") || die "DI check: $di_check (xruns: $xruns)"
 log "DI holds the fed samples bit for bit: $di_check"
 "$CLI" render --in "$rec/orvVIX Rec 1 DI.wav" --out "$work/render.wav" --layout 1x2 --block 256 \
     --preset "$PRESET" --set inputGain=3 --set safeMode=1
