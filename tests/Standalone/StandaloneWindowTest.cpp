@@ -1,5 +1,5 @@
-// The main window and its content. They need a display: under CTest they run through
-// run_under_xvfb.sh (which sets ORV_REQUIRE_DISPLAY); elsewhere they skip without one.
+// The main window and its content. They need a display of their own: they run through
+// run_under_xvfb.sh (which sets ORV_REQUIRE_DISPLAY) and skip elsewhere.
 #include <gtest/gtest.h>
 
 #include "StandaloneTestRig.h"
@@ -32,20 +32,23 @@ void ignoreXErrors()
     (void) done;
 }
 
+// Only under run_under_xvfb.sh: with DISPLAY unset JUCE tries ":0", which may be any other
+// X server on the machine.
 bool displayAvailable()
 {
-    if (! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (std::getenv ("ORV_REQUIRE_DISPLAY") == nullptr)
+        return false;
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
-        ignoreXErrors(); // JUCE has loaded Xlib by now
-        return true;
-    }
-    if (std::getenv ("ORV_REQUIRE_DISPLAY") != nullptr)
         ADD_FAILURE() << "no display although one is required";
-    return false;
+        return false;
+    }
+    ignoreXErrors(); // JUCE has loaded Xlib by now
+    return true;
 }
 
 #define REQUIRE_DISPLAY() \
-    if (! displayAvailable()) GTEST_SKIP() << "needs a display (run under Xvfb)"
+    if (! displayAvailable()) GTEST_SKIP() << "needs a display of its own (run_under_xvfb.sh)"
 
 // A window around a rig's holder; the rig keeps the settings and the recordings folder.
 struct WindowRig
