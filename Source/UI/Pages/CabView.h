@@ -89,6 +89,8 @@ public:
     OnOffButton& getPowerButton (int slot) noexcept { return slot == 2 ? cab2Power : cab1Power; }
     HoverHint* getHint (int i) const noexcept { return hints[(size_t) i].get(); }
     juce::Rectangle<int> unmudGlowArea() const;
+    // The UNMUD meter value at the last repaint of the glow area it caused.
+    float getLastUnmudMeter() const noexcept { return lastUnmudMeter; }
 
 private:
     void setupKnobs (juce::LookAndFeel& knobLook);
