@@ -148,8 +148,23 @@ inline void click (juce::Component& c, juce::ModifierKeys mods = left())
     c.mouseUp (uitest::mouseEvent (c, at, mods));
 }
 
-inline juce::Colour pixel (const juce::Image& image, int x, int y)
+// How many pixels of area differ between two images of one size.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
 {
-    return image.getPixelAt (x, y);
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+// How many pixels of the image are not fully transparent.
+inline int drawnPixels (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    return n;
 }
 } // namespace pagetest
