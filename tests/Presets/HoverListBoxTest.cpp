@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Presets/HoverListBox.h"
-#include "UiTestSupport.h"
+#include "../UI/UiTestSupport.h"
 
 using namespace orvLAB::presets;
 
@@ -27,23 +27,30 @@ struct HoverListFixture : ::testing::Test
     }
 
     juce::Component& content() { return *list.getViewport()->getViewedComponent(); }
+
+    juce::MouseEvent at (float x, float y) { return uitest::mouseEvent (list, { x, y }, {}); }
+    // As the list sees an event of its rows' content, to which it listens.
+    juce::MouseEvent fromContent (float x, float y)
+    {
+        return uitest::mouseEvent (content(), { x, y }, {}).getEventRelativeTo (&list);
+    }
 };
 } // namespace
 
 TEST_F (HoverListFixture, RowUnderTheMouseFollowsScrolling)
 {
-    list.mouseMove (uitest::mouseAt (list, { 10.0f, 45.0f }));
+    list.mouseMove (at (10.0f, 45.0f));
     EXPECT_EQ (list.getHoverRow(), 2);
     list.getViewport()->setViewPosition (0, 40);
-    list.mouseMove (uitest::mouseAt (list, { 10.0f, 45.0f }));
+    list.mouseMove (at (10.0f, 45.0f));
     EXPECT_EQ (list.getHoverRow(), 4);
-    list.mouseDrag (uitest::mouseAt (list, { 250.0f, 45.0f }));
+    list.mouseDrag (at (250.0f, 45.0f));
     EXPECT_EQ (list.getHoverRow(), -1) << "outside the list's width";
 
-    list.mouseMove (uitest::mouseAt (list, { 10.0f, 5.0f }));
+    list.mouseMove (at (10.0f, 5.0f));
     int exits = 0;
     list.onMouseExit = [&exits] { ++exits; };
-    list.mouseExit (uitest::mouseAt (list, { 10.0f, 5.0f }));
+    list.mouseExit (at (10.0f, 5.0f));
     EXPECT_EQ (list.getHoverRow(), -1);
     EXPECT_EQ (exits, 1);
 }
@@ -56,10 +63,10 @@ TEST_F (HoverListFixture, SmoothWheelOverTheRowsIsLeftToTheViewport)
     auto& scroll = list.getVerticalScrollBar();
     ASSERT_TRUE (scroll.isVisible());
 
-    list.mouseWheelMove (uitest::mouseAt (list, { 10.0f, 10.0f }, &content()), wheel);
+    list.mouseWheelMove (fromContent (10.0f, 10.0f), wheel);
     EXPECT_EQ (scroll.getCurrentRangeStart(), 0.0);
 
     wheel.isSmooth = false;
-    list.mouseWheelMove (uitest::mouseAt (list, { 10.0f, 10.0f }, &content()), wheel);
+    list.mouseWheelMove (fromContent (10.0f, 10.0f), wheel);
     EXPECT_GT (scroll.getCurrentRangeStart(), 0.0);
 }
