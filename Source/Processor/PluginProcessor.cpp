@@ -4,6 +4,7 @@
 #include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
 #include "Processor/PresetDocument.h"
+#include "UI/PluginEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -300,8 +301,7 @@ double OrvVixAmpAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* OrvVixAmpAudioProcessor::createEditor()
 {
-    // Until the product's own editor exists, hosts and validators get JUCE's generic one.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OrvVixAmpAudioProcessorEditor (*this);
 }
 
 // ---- Snapshot -----------------------------------------------------------------------------

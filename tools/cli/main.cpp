@@ -2,6 +2,7 @@
 // benchmarks. Output formats are relied on by outside checks: keep them stable.
 #include "CliCommon.h"
 #include "CmdBench.h"
+#include "EditorSession.h"
 
 #include <clocale>
 #include <iostream>
@@ -18,7 +19,10 @@ void printUsage()
                  "  bench       time a processing target on the built-in test phrase\n"
                  "  assets      --list: the embedded resources; --contact-sheet FILE.png: all images on one sheet\n"
                  "  state save FILE [--preset F] [--set id=v]... | load FILE [--save OUT] | xml FILE\n"
-                 "  preset build [--preset F] [--set id=v]... | check FILE.orv\n";
+                 "  preset build [--preset F] [--set id=v]... | check FILE.orv\n"
+                 "  snapshot    --out FILE.png [--page amp|pedals|cab|rack] [--overlay none|tuner|presets|save-prompt]\n"
+                 "              [--preset F] [--set id=v]... [--scale 1|2] [--settle-ms N]: the editor as a PNG\n"
+                 "  editor-bench [--seconds S] [--page P] [--audio none|phrase]: the editor's cost in a window\n";
 }
 } // namespace
 
@@ -53,6 +57,10 @@ int main (int argc, char** argv)
             return cli::runState (args);
         if (command == "preset")
             return cli::runPreset (args);
+        if (command == "snapshot")
+            return cli::runSnapshot (args);
+        if (command == "editor-bench")
+            return cli::runEditorBench (args);
         if (command == "--help" || command == "help")
         {
             printUsage();

@@ -1,0 +1,102 @@
+// snapshot: the real editor painted into a PNG, without a display.
+#include "EditorSession.h"
+
+#include "UI/PluginEditor.h"
+
+#include <iostream>
+
+namespace cli
+{
+namespace
+{
+struct SnapshotOptions
+{
+    std::string out;
+    int page = -1; // the page the state says
+    std::string overlay = "none";
+    SettingsOptions settings;
+    int scale = 1;
+    int settleMs = 800;
+};
+
+int parseInt (const std::string& text, const char* what)
+{
+    const juce::String s (text);
+    if (s.isEmpty() || ! s.containsOnly ("0123456789"))
+        fail (usage, juce::String (what) + " takes a whole number, not \"" + s + "\"");
+    return s.getIntValue();
+}
+
+SnapshotOptions parse (Args& args)
+{
+    SnapshotOptions o;
+    while (! args.empty())
+    {
+        if (takeSettingsOption (args, o.settings))
+            continue;
+        const auto flag = args.next ("an option");
+        if (flag == "--out")
+            o.out = args.next ("--out");
+        else if (flag == "--page")
+        {
+            const auto name = args.next ("--page");
+            o.page = pageIndexForName (name);
+            if (o.page < 0)
+                fail (usage, "--page takes amp, pedals, cab or rack, not \"" + juce::String (name) + "\"");
+        }
+        else if (flag == "--overlay")
+        {
+            o.overlay = args.next ("--overlay");
+            if (o.overlay != "none" && o.overlay != "tuner" && o.overlay != "presets" && o.overlay != "save-prompt")
+                fail (usage, "--overlay takes none, tuner, presets or save-prompt, not \"" + juce::String (o.overlay) + "\"");
+        }
+        else if (flag == "--scale")
+        {
+            o.scale = parseInt (args.next ("--scale"), "--scale");
+            if (o.scale != 1 && o.scale != 2)
+                fail (usage, "--scale takes 1 or 2");
+        }
+        else if (flag == "--settle-ms")
+            o.settleMs = parseInt (args.next ("--settle-ms"), "--settle-ms");
+        else
+            fail (usage, "unknown option \"" + juce::String (flag) + "\"");
+    }
+    if (o.out.empty())
+        fail (usage, "snapshot needs --out FILE.png");
+    return o;
+}
+} // namespace
+
+int runSnapshot (Args& args)
+{
+    const auto o = parse (args);
+    if (o.overlay == "presets" || o.overlay == "save-prompt")
+        fail (refused, "the " + juce::String (o.overlay) + " overlay comes with the preset library, which is not built yet");
+
+    EditorSession session (o.settings);
+    session.steadyTone = o.overlay == "tuner";
+    session.feed (1.0);
+
+    auto editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (session.processor());
+    if (o.page >= 0)
+        editor->selectTab (o.page);
+    if (o.overlay == "tuner" && editor->getTunerOverlay() == nullptr)
+        editor->toggleTuner();
+
+    session.startRealTimeFeed();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (o.settleMs);
+    session.stopRealTimeFeed();
+    editor->timerCallback(); // the last levels, as the next tick would show them
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, (float) o.scale);
+    editor.reset();
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (o.out)));
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! image.isValid() || ! png.writeImageToStream (image, stream))
+        fail (refused, "cannot write \"" + juce::String (o.out) + "\"");
+    return ok;
+}
+} // namespace cli
