@@ -98,6 +98,4 @@ std::unique_ptr<Controller> makePresetController (Provider& provider, juce::Comp
 {
     return std::make_unique<Controller> (provider, hostEditor, ".orv");
 }
-
-void dismissSharedPopup() {}
 } // namespace orvLAB::presets

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Presets/PresetProvider.h"
+#include "Presets/SharedMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,7 +68,4 @@ private:
 
 // The editor's controller for `provider`, hosted in `hostEditor`, for ".orv" files.
 std::unique_ptr<Controller> makePresetController (Provider& provider, juce::Component& hostEditor);
-
-// Closes the shared popup menu when one is open (none is until the popup exists).
-void dismissSharedPopup();
 } // namespace orvLAB::presets
