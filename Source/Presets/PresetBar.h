@@ -70,6 +70,7 @@ public:
     PresetButton& getPreviousButton() noexcept { return previousButton; }
     PresetButton& getNextButton() noexcept { return nextButton; }
     DisplayButton& getDisplayButton() noexcept { return displayButton; }
+    juce::String getDisplayedText() const { return displayButton.getLabel(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

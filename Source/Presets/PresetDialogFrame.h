@@ -48,6 +48,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    const juce::String& getDialogTitle() const noexcept { return title; }
+
     static constexpr int headerHeight = 48;
 
 protected:

@@ -65,6 +65,7 @@ public:
     std::function<void()> onOk;
 
     DialogButton& getButton() noexcept { return okButton; }
+    const juce::String& getMessage() const noexcept { return message; }
     const ui::ModalMessageLabel& getMessageLabel() const noexcept { return messageLabel; }
 
     bool keyPressed (const juce::KeyPress& key) override;
@@ -86,6 +87,7 @@ public:
     std::function<void()> onConfirm, onCancel;
 
     DialogButton& getConfirmButton() noexcept { return confirmButton; }
+    const juce::String& getMessage() const noexcept { return message; }
     DialogButton& getCancelButton() noexcept { return cancelButton; }
     const ui::ModalMessageLabel& getMessageLabel() const noexcept { return messageLabel; }
 

@@ -117,7 +117,7 @@ TEST_F (PresetProvider, SaveReadsTheSelectorsOrElseTheProcessorsSlots)
     auto irStateOf = [this] (const char* name)
     {
         auto xml = juce::parseXML (user.getChildFile (juce::String (name) + ".orv"));
-        return xml != nullptr ? xml->getChildByName ("orvVIXUserIRState")->createDocument ("", false, false)
+        return xml != nullptr ? xml->getChildByName ("orvVIXUserIRState")->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine())
                               : juce::String();
     };
 
