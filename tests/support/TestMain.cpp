@@ -3,9 +3,9 @@
 // folder for the whole run, so no test (nor a processor's first timer tick) ever writes
 // into the real user's preset folder.
 //
-// Without DISPLAY, JUCE tries ":0.0", where a test's private Xvfb (which takes the lowest
-// free number) may be running meanwhile; when it stops, every process connected to it dies.
-// Headless tests therefore get a display name that never exists.
+// The unit tests are headless. JUCE connects to display ":0.0" when DISPLAY is unset, and a
+// test that starts its own Xvfb (the first free display, often :0) would then take every
+// parallel test process down with it when it stops; so an unset DISPLAY names no display.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -13,9 +13,9 @@
 
 int main (int argc, char** argv)
 {
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", ":999999", 1);
     testing::InitGoogleTest (&argc, argv);
+    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
+        setenv ("DISPLAY", ":headless", 1);
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto config = juce::File::createTempFile ("orvvix-test-config");
