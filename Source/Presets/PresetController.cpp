@@ -175,14 +175,9 @@ void Controller::openPopup()
         box.setLookAndFeel (&presetPopupCalloutLook());
     box.setArrowSize (0.0f);
     box.setSize (content->getWidth(), content->getHeight());
-    const juce::Point<int> topLeft (bar->getX(), bar->getBottom() + popupGap);
-    box.setTopLeftPosition (topLeft);
-    juce::Component::SafePointer<juce::CallOutBox> weakBox (&box);
-    juce::Timer::callAfterDelay (1, [weakBox, topLeft]
-    {
-        if (auto* b = weakBox.getComponent())
-            b->setTopLeftPosition (topLeft);
-    });
+    content->calloutPosition = { bar->getX(), bar->getBottom() + popupGap };
+    content->calloutPositionKnown = true;
+    content->keepBoxInPlace();
 
     box.setAlpha (0.0f);
     box.setDismissalMouseClicksAreAlwaysConsumed (true);
@@ -193,8 +188,6 @@ void Controller::openPopup()
         callbacks.onPopupShown();
     startTimer (popupWatchMs);
 
-    content->calloutPosition = topLeft;
-    content->calloutPositionKnown = true;
     if (content->getList().isShowing())
         content->getList().grabKeyboardFocus();
 }

@@ -89,6 +89,7 @@ Controller::Popup::Popup (Controller& o, const Style& s, const juce::String& cur
 
 Controller::Popup::~Popup()
 {
+    stopTimer();
     presetPopupOpen.exchange (false);
     list.setModel (nullptr);
 }
@@ -159,14 +160,21 @@ void Controller::Popup::fitToRows()
     // now and once more after JUCE's own layout, so it grows and shrinks downward.
     setSize (getWidth(), h);
     box->setBounds (box->getX(), box->getY(), getWidth(), h);
-    box->setTopLeftPosition (calloutPosition);
-    juce::Component::SafePointer<juce::CallOutBox> weakBox (box);
-    const auto position = calloutPosition;
-    juce::Timer::callAfterDelay (1, [weakBox, position]
-    {
-        if (auto* b = weakBox.getComponent())
-            b->setTopLeftPosition (position);
-    });
+    keepBoxInPlace();
+}
+
+void Controller::Popup::keepBoxInPlace()
+{
+    if (auto* box = findCallOutBox())
+        box->setTopLeftPosition (calloutPosition);
+    startTimer (1);
+}
+
+void Controller::Popup::timerCallback()
+{
+    stopTimer();
+    if (auto* box = findCallOutBox())
+        box->setTopLeftPosition (calloutPosition);
 }
 
 void Controller::Popup::selectCurrentRow()

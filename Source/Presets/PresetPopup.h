@@ -11,7 +11,8 @@
 namespace orvLAB::presets
 {
 class Controller::Popup : public juce::Component,
-                          public juce::ListBoxModel
+                          public juce::ListBoxModel,
+                          private juce::Timer
 {
 public:
     struct Actions
@@ -37,6 +38,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
+    // Puts the box back at calloutPosition now and once more 1 ms later, after JUCE's own
+    // layout has moved it (the popup's own timer: a pending one goes with the popup).
+    void keepBoxInPlace();
+
     void activateRow (int row);
     void rebuildRows (bool keepScrollPosition);
     void fitToRows();
@@ -53,6 +58,7 @@ public:
     const ui::ModalMessageLabel& getBanner() const noexcept { return banner; }
 
 private:
+    void timerCallback() override;
     void dismissBox();
     void paintPresetRow (juce::Graphics& g, const PopupRow& row, int width, int height);
     void paintHeaderRow (juce::Graphics& g, const PopupRow& row, int width, int height);
