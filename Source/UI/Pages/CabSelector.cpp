@@ -29,6 +29,13 @@ int CabSelector::builtInCount()
     return juce::jmax ((int) builtInCabIrs().size(), 1);
 }
 
+int CabSelector::startingBuiltInCab (int slot, int stored)
+{
+    if (stored >= 1 && stored <= builtInCount())
+        return stored;
+    return slot == 2 ? juce::jmin (builtInCount(), slot2FallbackCab) : 1;
+}
+
 juce::String CabSelector::builtInName (int id)
 {
     const auto& catalogue = builtInCabIrs();
@@ -149,12 +156,12 @@ void CabSelector::syncFromProcessor()
     else
     {
         userMode = false;
-        const auto* raw = processor.getValueTreeState().getRawParameterValue (paramId);
-        int p = raw != nullptr ? juce::roundToInt (raw->load()) : 0;
-        if (p < 1 || p > builtInCount())
-            p = slot == 1 ? 1 : juce::jmin (builtInCount(), slot2FallbackCab);
+        // The parameter object, not the tree's raw value: inside an attachment's callback
+        // the raw value may not have caught up yet.
+        auto* parameter = processor.getValueTreeState().getParameter (paramId);
+        const int stored = parameter != nullptr ? juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue())) : 0;
         combo->setText ({}, juce::dontSendNotification);
-        combo->setSelectedId (p, juce::sendNotificationSync);
+        combo->setSelectedId (startingBuiltInCab (slot, stored), juce::sendNotificationSync);
     }
     rememberSlotState();
 }

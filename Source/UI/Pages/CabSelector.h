@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DSP/UserIrLoader.h"
+#include "Presets/SharedMenu.h"
 #include "Processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +53,8 @@ public:
     // ---- The cab menu ----
     void showCabMenu();
     bool isMenuOpen() const noexcept { return menuOpen; }
+    // The menu's rows: the two actions, a separator and the current mode's list (one tick).
+    std::vector<orvLAB::presets::SharedMenuItem> cabMenuItems();
     // The row the menu scrolls to when it opens (0, 1 and 2 are the actions and the separator).
     int menuScrollRow() const;
     // The menu's target: the selector in its top-level component, moved 22 px right on the
@@ -62,8 +65,12 @@ public:
     void chooseUserIrs();
     void cancelPendingLoad();
     bool isLoading() const noexcept { return loadingFileCount > 0; }
+    // "Loading 3/40" while a load decodes its third file of 40; empty otherwise.
+    juce::String loadingText() const;
     int getLoadingFileNumber() const noexcept { return loadingFileNumber; }
     int getLoadingFileCount() const noexcept { return loadingFileCount; }
+    // The loading state the look shows: a load decodes file fileNumber (from 1) of fileCount.
+    void setLoadingState (int fileNumber, int fileCount);
     void clearLoadingState();
     const UserIrLoader& getLoader() const noexcept { return *loader; }
     juce::FileChooser* getChooser() const noexcept { return chooser.get(); }
@@ -83,6 +90,9 @@ public:
     static int builtInCount();
     // Built-in cab id's name ("Orv Cab 1" without a catalogue); empty outside the list.
     static juce::String builtInName (int id);
+    // The built-in cab a slot starts on: the stored index when it is in the list, else 1 for
+    // slot 1 and 7 (or the last cab) for slot 2.
+    static int startingBuiltInCab (int slot, int stored);
 
 private:
     // UserIrLoadClient

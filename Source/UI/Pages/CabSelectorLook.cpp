@@ -112,8 +112,7 @@ void CabSelector::CabSelectorLookAndFeel::drawComboBox (juce::Graphics& g, int w
         text = box.getItemText (box.indexOfItemId (box.getSelectedId()));
     // A running load shows its progress in place of the choice.
     if (owner != nullptr && owner->isLoading())
-        text = "Loading " + juce::String (owner->getLoadingFileNumber()) + "/"
-             + juce::String (owner->getLoadingFileCount());
+        text = owner->loadingText();
 
     g.setColour (juce::Colours::white);
     g.setFont (defaultFont (comboFontHeight));

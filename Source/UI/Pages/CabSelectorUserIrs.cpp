@@ -51,10 +51,23 @@ void CabSelector::startUserIrLoad (const juce::Array<juce::File>& chosen)
     loader->start (chosen);
 }
 
+juce::String CabSelector::loadingText() const
+{
+    if (! isLoading())
+        return {};
+    return "Loading " + juce::String (loadingFileNumber) + "/" + juce::String (loadingFileCount);
+}
+
+void CabSelector::setLoadingState (int fileNumber, int fileCount)
+{
+    loadingFileNumber = fileNumber;
+    loadingFileCount = fileCount;
+    combo->repaint();
+}
+
 void CabSelector::clearLoadingState()
 {
-    loadingFileNumber = loadingFileCount = 0;
-    combo->repaint();
+    setLoadingState (0, 0);
 }
 
 //==============================================================================
@@ -71,9 +84,7 @@ void CabSelector::showLoadedUserIrs (int selectedIndex)
 
 void CabSelector::showUserIrLoadProgress (int fileNumber, int fileCount)
 {
-    loadingFileNumber = fileNumber;
-    loadingFileCount = fileCount;
-    combo->repaint();
+    setLoadingState (fileNumber, fileCount);
 }
 
 void CabSelector::userIrLoadEnded()
