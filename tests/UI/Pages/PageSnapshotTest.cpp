@@ -89,3 +89,26 @@ TEST_F (Snapshots, OneSwitchOrKnobChangesItsPageOnlyInsideItsRectangle)
         EXPECT_TRUE (rect (c.area).contains (changed)) << c.on << ": " << changed.toString();
     }
 }
+
+// The views the command line does not open: each amp channel with the advanced card open.
+TEST_F (PageFixture, AmpChannelsWithTheAdvancedCardOpen)
+{
+    auto folder = snapshotFolder();
+    folder.createDirectory();
+    editor->selectTab (1);
+    amp().toggleAdvancedPanel();
+    for (bool crunch : { false, true })
+    {
+        set ("channelSwitch", crunch ? 1.0f : 0.0f);
+        settle();
+        for (int i = 0; i < 30; ++i)
+            edtest::tick (*editor, clock);
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
+        ASSERT_EQ (image.getWidth(), 1984);
+        const auto file = folder.getChildFile (crunch ? "amp-crunch-card-x2.png" : "amp-clean-card-x2.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+}
