@@ -5,9 +5,12 @@
 #include "../UI/UiTestSupport.h"
 #include "Tuner/TunerComponent.h"
 #include "TestHelpers.h"
+#include "TunerPanelTestSupport.h"
 
 #include <cmath>
 #include <vector>
+
+using namespace tunerpanel;
 
 namespace
 {
@@ -552,11 +555,6 @@ TEST_F (Reference, RepaintShowsTheGettersValueUnlessDragged)
 
 //==============================================================================
 // Looks, painted.
-juce::Colour pixel (const juce::Image& image, float x, float y)
-{
-    return image.getPixelAt (juce::roundToInt (x - 0.5f), juce::roundToInt (y - 0.5f));
-}
-
 void expectColourNear (juce::Colour actual, juce::Colour expected, int tolerance = 1)
 {
     EXPECT_NEAR (actual.getRed(), expected.getRed(), tolerance) << actual.toDisplayString (true);
@@ -582,27 +580,10 @@ TEST_F (Panel, MuteLookOnOffHoverAndFlash)
     expectColourNear (body(), on.overlaidWith (grey.withAlpha (0.3f)));
 }
 
-struct Segments
-{
-    juce::Image image;
-    juce::Rectangle<float> bar = TunerComponent::layoutFor (608, 400).bar;
-
-    juce::Colour at (int i) const { return pixel (image, TunerComponent::segmentCentreX (bar, i), bar.getCentreY()); }
-    int brightness (int i) const { const auto c = at (i); return c.getRed() + c.getGreen() + c.getBlue(); }
-    int brightest() const
-    {
-        int best = 0;
-        for (int i = 1; i < TunerComponent::numSegments; ++i)
-            if (brightness (i) > brightness (best))
-                best = i;
-        return best;
-    }
-};
-
 TEST_F (Panel, IdleBarIsGreyWithARedCentre)
 {
     tick();
-    const Segments s { uitest::paintToImage (*panel, juce::Colours::black) };
+    const auto s = paintSegments (*panel);
     for (int i : { 0, 10, 24, 26, 50 })
     {
         const auto c = s.at (i);
@@ -627,7 +608,7 @@ TEST_F (Panel, ActiveBarIsBrightestAtTheCentsAndGreenInTune)
         panel = std::make_unique<TunerComponent> ([this] { return next; }, [] {});
         feed (c.cents);
         tick (200);
-        const Segments s { uitest::paintToImage (*panel, juce::Colours::black) };
+        const auto s = paintSegments (*panel);
         const int expected = (int) std::round ((panel->getSmoothedCents() + 50.0f) / 2.0f);
         EXPECT_EQ (s.brightest(), expected) << c.cents;
         const auto centre = s.at (TunerComponent::centreSegment), peak = s.at (expected);
