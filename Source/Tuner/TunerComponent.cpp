@@ -64,26 +64,17 @@ float compressCents (float c)
     return std::copysign (45.0f + 5.0f * e / (e + 5.0f), c);
 }
 
+// The standard card, a little tighter: shadows less low, a fainter edge and sheen, corner 16.
 const CardStyle& tunerCardStyle()
 {
     static const CardStyle style = []
     {
         auto s = makeCardStyle();
-        s.shadow1Colour = juce::Colours::black.withAlpha ((juce::uint8) 122);
-        s.shadow1Blur = 52;
-        s.shadow1Spread = 8.0f;
         s.shadow1OffsetY = 15.0f;
-        s.shadow2Colour = juce::Colours::black.withAlpha ((juce::uint8) 59);
-        s.shadow2Blur = 32;
-        s.shadow2Spread = 4.0f;
         s.shadow2OffsetY = 4.0f;
-        s.bodyTop = juce::Colour::fromFloatRGBA (0.06f, 0.06f, 0.07f, 0.87f);
-        s.bodyBottom = juce::Colour::fromFloatRGBA (0.01f, 0.01f, 0.02f, 0.82f);
         s.border = juce::Colours::white.withAlpha (0.18f);
         s.topHighlight = juce::Colours::white.withAlpha (0.08f);
-        s.bottomShade = juce::Colours::black.withAlpha ((juce::uint8) 61);
         s.cornerRadius = 16.0f;
-        s.borderThickness = 1.0f;
         return s;
     }();
     return style;
