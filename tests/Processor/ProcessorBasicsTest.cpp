@@ -72,6 +72,7 @@ TEST (ProcessorBasics, UnpreparedProcessorIsSilent)
 
 TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
 {
+    testutil::ScopedAppDataFolder appData; // the first tick installs the shipped presets
     OrvVixAmpAudioProcessor p;
     struct Counter : juce::ChangeListener
     {
@@ -79,14 +80,20 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
+    // Past the first timer tick, which loads the default preset (a loaded machine may be slow
+    // to deliver it), then a little longer to see that nothing more comes.
+    for (int i = 0; i < 500 && counter.messages < 2; ++i)
+        testutil::pumpMessages (10);
+    testutil::pumpMessages (100);
     // The constructor's commit, and the first tick's commit of the installed default preset.
     EXPECT_EQ (counter.messages, 2);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_FALSE (p.isPresetModified());
 
     p.commitCurrentPreset ("  ");
-    testutil::pumpMessages (80);
+    for (int i = 0; i < 500 && counter.messages < 3; ++i)
+        testutil::pumpMessages (10);
+    testutil::pumpMessages (100);
     EXPECT_EQ (counter.messages, 3); // an unchanged commit still sends one
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     p.removeChangeListener (&counter);
