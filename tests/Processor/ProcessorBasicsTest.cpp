@@ -80,20 +80,15 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    // Past the first timer tick, which loads the default preset (a loaded machine may be slow
-    // to deliver it), then a little longer to see that nothing more comes.
-    for (int i = 0; i < 500 && counter.messages < 2; ++i)
-        testutil::pumpMessages (10);
-    testutil::pumpMessages (100);
+    ASSERT_TRUE (testutil::waitForFirstTick (p)); // the first tick loads the default preset
     // The constructor's commit, and the first tick's commit of the installed default preset.
     EXPECT_EQ (counter.messages, 2);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_FALSE (p.isPresetModified());
 
     p.commitCurrentPreset ("  ");
-    for (int i = 0; i < 500 && counter.messages < 3; ++i)
-        testutil::pumpMessages (10);
-    testutil::pumpMessages (100);
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return counter.messages >= 3; }));
+    testutil::pumpMessages (50); // and nothing more comes
     EXPECT_EQ (counter.messages, 3); // an unchanged commit still sends one
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     p.removeChangeListener (&counter);
@@ -108,7 +103,7 @@ TEST (ProcessorBasics, ModifiedFlagFollowsTheCleanValues)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
+    ASSERT_TRUE (testutil::waitForFirstTick (p)); // the first tick loads the default preset
     counter.messages = 0;
 
     auto* bass = testutil::param (p, "ampCh1Bass");
@@ -249,13 +244,14 @@ TEST (ProcessorBasics, PollerServesTheFourCabEnginesInOrderThenSendsOneChangeMes
     p.getPoller().timerCallback();
     const std::vector<std::pair<int, int>> order { { 0, 1 }, { 0, 2 }, { 1, 1 }, { 1, 2 } };
     EXPECT_EQ (served, order) << "left slot 1, left slot 2, right slot 1, right slot 2";
-    testutil::pumpMessages (20);
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return listener.messages >= 1; }));
+    testutil::pumpMessages (30);
     EXPECT_EQ (listener.messages, 1);
 
     // Served again without a request: the engines, but no message.
     served.clear();
     p.handleAsyncUpdate();
-    testutil::pumpMessages (20);
+    testutil::pumpMessages (30);
     EXPECT_EQ (served, order);
     EXPECT_EQ (listener.messages, 1);
     p.removeChangeListener (&listener);
