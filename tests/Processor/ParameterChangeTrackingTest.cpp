@@ -144,20 +144,24 @@ TEST (ParameterChangeTracking, CabIndexChangeReachesAllFourSlotEngines)
     }
 
     // Served and adopted, all four play the new responses.
+    auto adopted = [&processor] {
+        for (int chain : { 0, 1 })
+            if (processor.getChain (chain).getCabEngine (1).getCurrentIdentity().factoryIndex != 4
+                || processor.getChain (chain).getCabEngine (2).getCurrentIdentity().factoryIndex != 9)
+                return false;
+        return true;
+    };
     juce::AudioBuffer<float> b (2, 256);
     juce::MidiBuffer midi;
-    for (int k = 0; k < 200; ++k)
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! adopted() && juce::Time::getMillisecondCounterHiRes() < end)
     {
         processor.handleAsyncUpdate();
         testutil::pumpMessages (1);
         b.clear();
         processor.processBlock (b, midi);
     }
-    for (int chain : { 0, 1 })
-    {
-        EXPECT_EQ (processor.getChain (chain).getCabEngine (1).getCurrentIdentity().factoryIndex, 4) << "chain " << chain;
-        EXPECT_EQ (processor.getChain (chain).getCabEngine (2).getCurrentIdentity().factoryIndex, 9) << "chain " << chain;
-    }
+    EXPECT_TRUE (adopted());
 }
 
 TEST (ParameterChangeTracking, RebuildCountdownGivesSixteenTicks)

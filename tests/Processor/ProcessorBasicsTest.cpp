@@ -225,6 +225,9 @@ TEST (ProcessorBasics, PollerServesTheFourCabEnginesInOrderThenSendsOneChangeMes
     testutil::ScopedAppDataFolder appData;
     OrvVixAmpAudioProcessor p;
     p.getPoller().stopTimer(); // driven by hand below
+    p.timerCallback();         // the first tick's default preset load, out of the way
+    p.handleAsyncUpdate();
+    testutil::pumpMessages (30);
 
     struct Listener : juce::ChangeListener
     {
@@ -232,8 +235,6 @@ TEST (ProcessorBasics, PollerServesTheFourCabEnginesInOrderThenSendsOneChangeMes
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } listener;
     p.addChangeListener (&listener);
-    testutil::pumpMessages (20);
-    listener.messages = 0;
 
     std::vector<std::pair<int, int>> served;
     p.onCabServiceForTest = [&served] (int chain, int slot) { served.emplace_back (chain, slot); };
