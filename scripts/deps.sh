@@ -9,6 +9,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     xvfb jackd2 xauth
+    xdotool openbox wmctrl
 )
 
 missing=()

@@ -567,6 +567,12 @@ void OrvVixAmpAudioProcessor::addPendingTask (std::unique_ptr<std::thread> threa
     pendingTaskThreads.push_back (std::move (thread));
 }
 
+int OrvVixAmpAudioProcessor::getPendingTaskCount()
+{
+    const std::lock_guard<std::mutex> g (taskMutex);
+    return (int) pendingTaskThreads.size();
+}
+
 void OrvVixAmpAudioProcessor::stopPendingTasks()
 {
     std::vector<std::unique_ptr<std::thread>> threads;
@@ -604,6 +610,7 @@ void OrvVixAmpAudioProcessor::timerCallback()
     // restore arriving on another thread meanwhile is never replaced.
     if (! hostStateRestored.load() && ! defaultPresetLoaded.exchange (true))
         loadDefaultPresetOnce();
+    firstTickDone = true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

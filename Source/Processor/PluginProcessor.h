@@ -133,13 +133,18 @@ public:
     AmpChannelChain& getChain (int index) noexcept { return index == 1 ? rightChain : leftChain; }
     const RackEffects& getRack() const noexcept { return rack; }
     const CabEq& getCabEq() const noexcept { return cabEq; }
+    const UnmudProcessor& getUnmud (int index) const noexcept { return index == 1 ? unmudRight : unmudLeft; }
 
     // ---- Loader threads -------------------------------------------------------------------
     void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
+    // Message thread: how many handed-over threads wait to be joined at destruction.
+    int getPendingTaskCount();
 
     // ---- Message thread -------------------------------------------------------------------
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // True once the first 50 ms tick has installed the shipped presets and loaded the default.
+    bool hasRunFirstTick() const noexcept { return firstTickDone.load(); }
     orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
 
     // ---- Tuner (message thread unless noted) ----------------------------------------------
@@ -190,6 +195,8 @@ public:
     // Called once per block core with the host buffer's length (0 on later sub-blocks);
     // tests observe the splitting through it.
     std::function<void (int numSamples, int hostBufferLength)> onBlockCoreForTest;
+    // Called on the message thread before each cab engine is served (chain 0 left, 1 right).
+    std::function<void (int chainIndex, int slot)> onCabServiceForTest;
 
 private:
     void processBlockCore (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostBufferLength) noexcept;
@@ -256,6 +263,7 @@ private:
     std::atomic<bool> hostStateRestored { false };
     std::atomic<bool> shippedPresetsInstalled { false };
     std::atomic<bool> defaultPresetLoaded { false };
+    std::atomic<bool> firstTickDone { false };
 
     // Serialises whole-state replacements (host restores, the first-tick default preset),
     // so a restore on the host's thread can never be overtaken by the default preset.
