@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 #include <cmath>
@@ -50,7 +51,7 @@ void sanitizeSamples (float* samples, int numSamples, float limit) noexcept;
 // the block's first sample.
 float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noexcept;
 
-using CabDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+using CabDelayLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
 
 // The largest delay the cab delay line is driven to: its total size minus 2, so that the
 // interpolated read never reaches the sample just written.

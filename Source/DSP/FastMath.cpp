@@ -33,6 +33,12 @@ struct Lanes
         const __m128i e = _mm_add_epi32 (_mm_cvtps_epi32 (n), _mm_set1_epi32 (127));
         return _mm_castsi128_ps (_mm_slli_epi32 (e, 23));
     }
+    static V xorV (V a, V b) { return _mm_xor_ps (a, b); }
+    static V bitMask (V n, int bit) // all ones where integral n has the bit
+    {
+        const __m128i b = _mm_set1_epi32 (bit);
+        return _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_cvtps_epi32 (n), b), b));
+    }
 };
 #include "DSP/FastMathLanes.inc"
 } // namespace sse2
@@ -64,6 +70,12 @@ struct Lanes
         const __m256i e = _mm256_add_epi32 (_mm256_cvtps_epi32 (n), _mm256_set1_epi32 (127));
         return _mm256_castsi256_ps (_mm256_slli_epi32 (e, 23));
     }
+    static V xorV (V a, V b) { return _mm256_xor_ps (a, b); }
+    static V bitMask (V n, int bit)
+    {
+        const __m256i b = _mm256_set1_epi32 (bit);
+        return _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_cvtps_epi32 (n), b), b));
+    }
 };
 #include "DSP/FastMathLanes.inc"
 } // namespace avx2
@@ -76,10 +88,15 @@ bool cpuHasAvx2() noexcept
 }
 
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const BlockFn tanhImpl = cpuHasAvx2() ? +[] (const float* in, float* out, int n) noexcept { avx2::tanhRun (in, out, n); }
-                                      : +[] (const float* in, float* out, int n) noexcept { sse2::tanhRun (in, out, n); };
+const bool useAvx2 = cpuHasAvx2();
+const BlockFn tanhImpl = useAvx2 ? +[] (const float* in, float* out, int n) noexcept { avx2::run<avx2::tanhLanes> (in, out, n); }
+                                 : +[] (const float* in, float* out, int n) noexcept { sse2::run<sse2::tanhLanes> (in, out, n); };
+const BlockFn sinImpl = useAvx2 ? +[] (const float* in, float* out, int n) noexcept { avx2::run<avx2::sinLanes> (in, out, n); }
+                                : +[] (const float* in, float* out, int n) noexcept { sse2::run<sse2::sinLanes> (in, out, n); };
 } // namespace
 
 void tanhBlock (const float* in, float* out, int n) noexcept { tanhImpl (in, out, n); }
-void tanhBlockBaseline (const float* in, float* out, int n) noexcept { sse2::tanhRun (in, out, n); }
+void tanhBlockBaseline (const float* in, float* out, int n) noexcept { sse2::run<sse2::tanhLanes> (in, out, n); }
+void sinBlock (const float* in, float* out, int n) noexcept { sinImpl (in, out, n); }
+void sinBlockBaseline (const float* in, float* out, int n) noexcept { sse2::run<sse2::sinLanes> (in, out, n); }
 } // namespace orv

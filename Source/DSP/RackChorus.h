@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 
@@ -48,7 +49,7 @@ private:
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
     std::array<Biquad, 2> shelf;
     juce::dsp::Chorus<float> voiceLeft, voiceRight;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> offsetLine;
+    orv::FractionalDelayLine<orv::Interpolation::linear> offsetLine;
 
     juce::SmoothedValue<float> rate, depth, mix, power, positionFade, spread;
 

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 
@@ -51,8 +52,8 @@ public:
 
 private:
     friend class RackEffects;
-    using MainLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
-    using HaasLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using MainLine = orv::FractionalDelayLine<orv::Interpolation::lagrange3rd>;
+    using HaasLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
 
     void resetPhases() noexcept;
     void setToneCutoff (int channel, float cutoff) noexcept;

@@ -67,3 +67,25 @@ TEST (FastMath, TanhBlockHandlesAnyLengthInPlace)
         EXPECT_EQ (x[(size_t) n], 7.0f); // nothing written past the end
     }
 }
+
+// sin within 2 ulp where the rack's oscillators call it, and at its zeros and peaks.
+TEST (FastMath, SinIsWithinTwoUlpUpToTwenty)
+{
+    std::vector<float> x { 0.0f, -0.0f, 3.14159274f, -3.14159274f, 1.57079637f, 6.28318548f, 20.0f, -20.0f };
+    for (uint32_t u = 0; u < 0x41a00000u; u += 1009)
+    {
+        float f;
+        std::memcpy (&f, &u, 4);
+        x.push_back (f);
+        x.push_back (-f);
+    }
+    std::vector<float> block (x.size()), baseline (x.size());
+    orv::sinBlock (x.data(), block.data(), (int) x.size());
+    orv::sinBlockBaseline (x.data(), baseline.data(), (int) x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float exact = (float) std::sin ((double) x[i]);
+        for (float got : { orv::fastSin (x[i]), block[i], baseline[i] })
+            ASSERT_LE (ulpsApart (got, exact), 2) << "x = " << x[i];
+    }
+}
