@@ -43,8 +43,13 @@ struct Lanes
 #include "DSP/FastMathLanes.inc"
 } // namespace sse2
 
+// Everything up to the matching pop is compiled for AVX2 with FMA.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target ("avx2,fma")
+#endif
 namespace avx2
 {
 struct Lanes
@@ -79,7 +84,11 @@ struct Lanes
 };
 #include "DSP/FastMathLanes.inc"
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool cpuHasAvx2() noexcept
 {
