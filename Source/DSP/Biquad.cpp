@@ -1,28 +1,76 @@
 #include "DSP/Biquad.h"
 
+// GCC 12's straight-line vectoriser changes the pipelined cascade's result (a sample in the
+// last steps comes out one rounding off); BiquadTest's exactness test catches it.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC optimize ("no-tree-slp-vectorize")
+#endif
+
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <type_traits>
 
 namespace
 {
+// One channel's samples as doubles.
+struct OneLane
+{
+    using V = double;
+    float* x;
+    V load (int i) const noexcept { return x[i]; }
+    void store (int i, V v) const noexcept { x[i] = (float) v; }
+    static V rounded (V v) noexcept { return (double) (float) v; }
+    static V make (double a, double) noexcept { return a; }
+};
+
+// Two channels in the two lanes of an SSE2 register: each lane's arithmetic is the same
+// IEEE operation as the scalar one, so each channel comes out bit for bit as on its own.
+struct Pair
+{
+    __m128d v;
+    friend Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_pd (a.v, b.v) }; }
+    friend Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_pd (a.v, b.v) }; }
+    friend Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_pd (a.v, b.v) }; }
+};
+
+struct TwoLanes
+{
+    using V = Pair;
+    float* left;
+    float* right;
+    V load (int i) const noexcept { return { _mm_cvtps_pd (_mm_set_ps (0.0f, 0.0f, right[i], left[i])) }; }
+    void store (int i, V p) const noexcept
+    {
+        alignas (16) float f[4];
+        _mm_store_ps (f, _mm_cvtpd_ps (p.v));
+        left[i] = f[0];
+        right[i] = f[1];
+    }
+    static V rounded (V p) noexcept { return { _mm_cvtps_pd (_mm_cvtpd_ps (p.v)) }; }
+    static V make (double a, double b) noexcept { return { _mm_set_pd (b, a) }; }
+};
+
 // In step i, section k works on sample i - k, so the N sections of one step do not wait on
 // each other and their recurrences overlap even where N exceeds what the processor's
-// out-of-order window would find by itself.
-template <int N, typename Section>
-void pipeline (Section& section, float* x, int n) noexcept
+// out-of-order window would find by itself. Values between sections are float-rounded.
+template <int N, typename Lanes, typename Section>
+void pipeline (const Lanes& io, Section& section, int n) noexcept
 {
-    float pipe[N] = {}; // pipe[k]: what section k - 1 gave in the step before
+    using V = typename Lanes::V;
+    V pipe[N] {}; // pipe[k]: what section k - 1 gave in the step before
     // The first and last N - 1 steps, where only some sections have a sample.
     const auto partialStep = [&] (int i) noexcept {
         const int lo = std::max (0, i - n + 1), hi = std::min (N - 1, i);
-        float out[N];
+        V out[N];
         for (int k = lo; k <= hi; ++k)
-            out[k] = section (k, k == 0 ? x[i] : pipe[k]);
+            out[k] = section (k, k == 0 ? io.load (i) : pipe[k]);
         for (int k = lo; k <= hi; ++k)
         {
             if (k == N - 1)
-                x[i - (N - 1)] = out[k];
+                io.store (i - (N - 1), out[k]);
             else
-                pipe[k + 1] = out[k];
+                pipe[k + 1] = Lanes::rounded (out[k]);
         }
     };
 
@@ -32,13 +80,13 @@ void pipeline (Section& section, float* x, int n) noexcept
         partialStep (i);
     for (; i < n; ++i)
     {
-        float out[N];
-        out[0] = section (0, x[i]);
+        V out[N];
+        out[0] = section (0, io.load (i));
         for (int k = 1; k < N; ++k)
             out[k] = section (k, pipe[k]);
         for (int k = 0; k < N - 1; ++k)
-            pipe[k + 1] = out[k];
-        x[i - (N - 1)] = out[N - 1];
+            pipe[k + 1] = Lanes::rounded (out[k]);
+        io.store (i - (N - 1), out[N - 1]);
     }
     for (; i < steps; ++i)
         partialStep (i);
@@ -46,28 +94,31 @@ void pipeline (Section& section, float* x, int n) noexcept
 } // namespace
 
 // The arithmetic is exactly Biquad::process's, with each section's output rounded to float
-// as it would be in the buffer between two calls.
-template <int N>
-void Biquad::cascade (Biquad* const* f, float* x, int n) noexcept
+// as it would be in the buffer between two calls. f[lane][k] is lane's k-th section.
+template <int N, typename Lanes>
+void Biquad::cascade (Biquad* const (*f)[maxPass], const Lanes& io, int n) noexcept
 {
-    double b0[N], b1[N], b2[N], a1[N], a2[N], l1[N], l2[N];
-    for (int k = 0; k < N; ++k)
-    {
-        b0[k] = f[k]->c[0];
-        b1[k] = f[k]->c[1];
-        b2[k] = f[k]->c[2];
-        a1[k] = f[k]->c[3];
-        a2[k] = f[k]->c[4];
-        l1[k] = f[k]->s1;
-        l2[k] = f[k]->s2;
-    }
+    using V = typename Lanes::V;
+    constexpr int lanes = std::is_same_v<Lanes, OneLane> ? 1 : 2;
+    const auto both = [&f] (auto member) {
+        std::array<V, N> v;
+        for (int k = 0; k < N; ++k)
+            v[(size_t) k] = Lanes::make (member (*f[0][k]), member (*f[lanes - 1][k]));
+        return v;
+    };
+    auto b0 = both ([] (const Biquad& q) { return (double) q.c[0]; });
+    auto b1 = both ([] (const Biquad& q) { return (double) q.c[1]; });
+    auto b2 = both ([] (const Biquad& q) { return (double) q.c[2]; });
+    auto a1 = both ([] (const Biquad& q) { return (double) q.c[3]; });
+    auto a2 = both ([] (const Biquad& q) { return (double) q.c[4]; });
+    auto l1 = both ([] (const Biquad& q) { return q.s1; });
+    auto l2 = both ([] (const Biquad& q) { return q.s2; });
 
-    const auto section = [&] (int k, float v) noexcept {
-        const double in = v;
-        const double out = in * b0[k] + l1[k];
-        l1[k] = in * b1[k] - out * a1[k] + l2[k];
-        l2[k] = in * b2[k] - out * a2[k];
-        return (float) out;
+    const auto section = [&] (int k, V in) noexcept {
+        const V out = in * b0[(size_t) k] + l1[(size_t) k];
+        l1[(size_t) k] = in * b1[(size_t) k] - out * a1[(size_t) k] + l2[(size_t) k];
+        l2[(size_t) k] = in * b2[(size_t) k] - out * a2[(size_t) k];
+        return out;
     };
 
     if constexpr (N <= 3)
@@ -75,80 +126,101 @@ void Biquad::cascade (Biquad* const* f, float* x, int n) noexcept
         // Few sections: out-of-order execution overlaps them by itself.
         for (int i = 0; i < n; ++i)
         {
-            float v = x[i];
+            V v = io.load (i);
             for (int k = 0; k < N; ++k)
-                v = section (k, v);
-            x[i] = v;
+                v = k + 1 < N ? Lanes::rounded (section (k, v)) : section (k, v);
+            io.store (i, v);
         }
     }
     else
     {
-        pipeline<N> (section, x, n);
+        pipeline<N> (io, section, n);
     }
 
-    for (int k = 0; k < N; ++k)
-    {
-        f[k]->s1 = l1[k];
-        f[k]->s2 = l2[k];
-        f[k]->snapToZero();
-    }
+    for (int lane = 0; lane < lanes; ++lane)
+        for (int k = 0; k < N; ++k)
+        {
+            auto& q = *f[lane][k];
+            if constexpr (lanes == 1)
+            {
+                q.s1 = l1[(size_t) k];
+                q.s2 = l2[(size_t) k];
+            }
+            else
+            {
+                alignas (16) double s[2];
+                _mm_store_pd (s, l1[(size_t) k].v);
+                q.s1 = s[lane];
+                _mm_store_pd (s, l2[(size_t) k].v);
+                q.s2 = s[lane];
+            }
+            q.snapToZero();
+        }
 }
 
-void Biquad::processCascade (Biquad* const* sections, int count, float* x, int n) noexcept
+template <typename Lanes>
+void Biquad::runCascade (Biquad* const* const* sections, int count, const Lanes& io, int n, float* const* buffers,
+                         int numBuffers) noexcept
 {
-    constexpr int maxPass = 8;
-    Biquad* active[maxPass];
+    constexpr int lanes = std::is_same_v<Lanes, OneLane> ? 1 : 2;
+    Biquad* active[2][maxPass];
     bool skipped = false;
     for (int first = 0; first < count;)
     {
-        // The next run of up to eight sections that do something.
+        // The next run of up to eight sections that do something (in any lane).
         int m = 0;
         for (; first < count && m < maxPass; ++first)
         {
-            if (sections[first]->isTransparent())
+            bool transparent = true;
+            for (int lane = 0; lane < lanes; ++lane)
+                transparent = transparent && sections[lane][first]->isTransparent();
+            if (transparent)
                 skipped = true;
             else
-                active[m++] = sections[first];
+            {
+                for (int lane = 0; lane < lanes; ++lane)
+                    active[lane][m] = sections[lane][first];
+                ++m;
+            }
         }
         switch (m)
         {
-            case 1: cascade<1> (active, x, n); break;
-            case 2: cascade<2> (active, x, n); break;
-            case 3: cascade<3> (active, x, n); break;
-            case 4: cascade<4> (active, x, n); break;
-            case 5: cascade<5> (active, x, n); break;
-            case 6: cascade<6> (active, x, n); break;
-            case 7: cascade<7> (active, x, n); break;
-            case 8: cascade<8> (active, x, n); break;
+            case 1: cascade<1> (active, io, n); break;
+            case 2: cascade<2> (active, io, n); break;
+            case 3: cascade<3> (active, io, n); break;
+            case 4: cascade<4> (active, io, n); break;
+            case 5: cascade<5> (active, io, n); break;
+            case 6: cascade<6> (active, io, n); break;
+            case 7: cascade<7> (active, io, n); break;
+            case 8: cascade<8> (active, io, n); break;
             default: break;
         }
     }
     // A transparent section turns -0 into +0; adding +0 does exactly that.
     if (skipped)
-        for (int i = 0; i < n; ++i)
-            x[i] += 0.0f;
+        for (int b = 0; b < numBuffers; ++b)
+            for (int i = 0; i < n; ++i)
+                buffers[b][i] += 0.0f;
+}
+
+void Biquad::processCascade (Biquad* const* sections, int count, float* x, int n) noexcept
+{
+    Biquad* const* lanes[] = { sections };
+    float* buffers[] = { x };
+    runCascade (lanes, count, OneLane { x }, n, buffers, 1);
+}
+
+void Biquad::processCascadePair (Biquad* const* left, Biquad* const* right, int count, float* xl, float* xr,
+                                 int n) noexcept
+{
+    Biquad* const* lanes[] = { left, right };
+    float* buffers[] = { xl, xr };
+    runCascade (lanes, count, TwoLanes { xl, xr }, n, buffers, 2);
 }
 
 void Biquad::processPair (Biquad& a, float* xa, Biquad& b, float* xb, int n) noexcept
 {
-    const double ab0 = a.c[0], ab1 = a.c[1], ab2 = a.c[2], aa1 = a.c[3], aa2 = a.c[4];
-    const double bb0 = b.c[0], bb1 = b.c[1], bb2 = b.c[2], ba1 = b.c[3], ba2 = b.c[4];
-    double p1 = a.s1, p2 = a.s2, q1 = b.s1, q2 = b.s2;
-    for (int i = 0; i < n; ++i)
-    {
-        const double inA = xa[i], inB = xb[i];
-        const double outA = inA * ab0 + p1, outB = inB * bb0 + q1;
-        xa[i] = (float) outA;
-        xb[i] = (float) outB;
-        p1 = inA * ab1 - outA * aa1 + p2;
-        q1 = inB * bb1 - outB * ba1 + q2;
-        p2 = inA * ab2 - outA * aa2;
-        q2 = inB * bb2 - outB * ba2;
-    }
-    a.s1 = p1;
-    a.s2 = p2;
-    b.s1 = q1;
-    b.s2 = q2;
-    a.snapToZero();
-    b.snapToZero();
+    Biquad* left[] = { &a };
+    Biquad* right[] = { &b };
+    processCascadePair (left, right, 1, xa, xb, n);
 }

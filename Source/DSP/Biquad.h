@@ -65,6 +65,11 @@ public:
     // In place: sections[0], then sections[1], ... over n samples, each snapping at the end.
     static void processCascade (Biquad* const* sections, int count, float* x, int n) noexcept;
 
+    // Two channels' cascades (the same designs, as the two chains of a dual-mono pair have)
+    // in the two lanes of one pass: each channel bit for bit as on its own.
+    static void processCascadePair (Biquad* const* left, Biquad* const* right, int count, float* xl, float* xr,
+                                    int n) noexcept;
+
     // Two independent sections on two buffers in one pass (same result as one after the other).
     static void processPair (Biquad& a, float* xa, Biquad& b, float* xb, int n) noexcept;
 
@@ -89,8 +94,12 @@ public:
     }
 
 private:
-    template <int N>
-    static void cascade (Biquad* const* sections, float* x, int n) noexcept;
+    static constexpr int maxPass = 8; // sections in one pass
+    template <int N, typename Lanes>
+    static void cascade (Biquad* const (*sections)[maxPass], const Lanes& io, int n) noexcept;
+    template <typename Lanes>
+    static void runCascade (Biquad* const* const* sections, int count, const Lanes& io, int n, float* const* buffers,
+                            int numBuffers) noexcept;
 
     static void snap (double& v) noexcept
     {

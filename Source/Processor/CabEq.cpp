@@ -239,14 +239,24 @@ void CabEq::runFilterSet (float* const* channels, int numChannels, int numSample
         const int len = std::min (controlChunk, numSamples - offset);
         updateCoefficients (len);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            // The filters flush states of magnitude 1e-8 or less at the end of each call.
-            auto& set = numChannels == 2 ? stereoFilters[(size_t) ch] : monoFilters;
-            Biquad* stages[numStages];
+        // The filters flush states of magnitude 1e-8 or less at the end of each call; the
+        // stereo set runs both channels in one pass.
+        const auto stagesOf = [] (FilterSet& set, Biquad** stages) {
             for (int s = 0; s < numStages; ++s)
                 stages[s] = &set[(size_t) s];
-            Biquad::processCascade (stages, numStages, channels[ch] + offset, len);
+        };
+        Biquad* first[numStages];
+        Biquad* second[numStages];
+        if (numChannels == 2)
+        {
+            stagesOf (stereoFilters[0], first);
+            stagesOf (stereoFilters[1], second);
+            Biquad::processCascadePair (first, second, numStages, channels[0] + offset, channels[1] + offset, len);
+        }
+        else
+        {
+            stagesOf (monoFilters, first);
+            Biquad::processCascade (first, numStages, channels[0] + offset, len);
         }
     }
 }

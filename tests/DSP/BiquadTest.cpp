@@ -83,9 +83,10 @@ TEST (Biquad, SnapsSettledStatesAtTheBlockEndAndKeepsStateAcrossDesigns)
     EXPECT_NE (a.processSample (0.0f), fresh.processSample (0.0f));
 }
 
-// A cascade in one pass is bit for bit the sections one after another, for every length of
-// cascade (short ones, pipelined ones, more than one pass), with transparent sections in it,
-// and block lengths below and above the number of sections.
+// A cascade in one pass, alone or paired with a second channel's, is bit for bit the sections
+// one after another, for every length of cascade (short ones, pipelined ones, more than one
+// pass), with transparent sections in it, and block lengths below and above the number of
+// sections.
 TEST (Biquad, CascadeIsSectionsOneAfterAnotherExactly)
 {
     using T = FilterType;
@@ -106,19 +107,44 @@ TEST (Biquad, CascadeIsSectionsOneAfterAnotherExactly)
         for (int k = 0; k < count; ++k)
             sections.push_back (&other[(size_t) k]);
 
+        // The same cascade for a second channel, run paired with the first.
+        std::vector<Biquad> pairLeft (11), pairRight (11);
+        for (int k = 0; k < count; ++k)
+        {
+            applyFilterDesign (pairLeft[(size_t) k], designs[k], 48000.0);
+            applyFilterDesign (pairRight[(size_t) k], designs[k], 48000.0);
+        }
+        std::vector<Biquad*> left, right;
+        for (int k = 0; k < count; ++k)
+        {
+            left.push_back (&pairLeft[(size_t) k]);
+            right.push_back (&pairRight[(size_t) k]);
+        }
+        std::vector<Biquad> alone (11);
+        for (int k = 0; k < count; ++k)
+            applyFilterDesign (alone[(size_t) k], designs[k], 48000.0);
+
         auto x = noise (4000, (unsigned) count);
         x[5] = -0.0f;
-        auto y = x;
+        auto y = x, pl = x, pr = noise (4000, 100 + (unsigned) count), r = pr;
         for (size_t start = 0; start < x.size();)
         {
-            const int n = (int) std::min<size_t> (1 + rng() % 70, x.size() - start);
+            const int n = (int) std::min<size_t> (start < 640 ? 64 : 1 + rng() % 70, x.size() - start);
             for (int k = 0; k < count; ++k)
+            {
                 one[(size_t) k].process (x.data() + start, n);
+                alone[(size_t) k].process (r.data() + start, n);
+            }
             Biquad::processCascade (sections.data(), count, y.data() + start, n);
+            Biquad::processCascadePair (left.data(), right.data(), count, pl.data() + start, pr.data() + start, n);
             start += (size_t) n;
         }
         for (size_t i = 0; i < x.size(); ++i)
+        {
             ASSERT_EQ (x[i], y[i]) << count << " sections, sample " << i;
+            ASSERT_EQ (x[i], pl[i]) << count << " sections paired, left sample " << i;
+            ASSERT_EQ (r[i], pr[i]) << count << " sections paired, right sample " << i;
+        }
     }
 
     Biquad a, b, c, d;
