@@ -300,6 +300,16 @@ void AmpChannelChain::setGateCoefficients() noexcept
 
 // ---- block orchestration -----------------------------------------------------------------------
 
+// While a tone ramp moves, the block is cut into pieces of 64 samples so that the
+// knob-driven coefficients follow it; scratch buffers hold one prepared block, so a longer
+// block is always taken in prepared pieces.
+int AmpChannelChain::pieceLength() const noexcept
+{
+    const bool toneMoving = std::any_of (toneRamps.begin(), toneRamps.end(), [] (const Ramp& r) { return r.isSmoothing(); });
+    const int maxPiece = (int) spec.maximumBlockSize;
+    return toneMoving ? juce::jmin (rampPieceSize, maxPiece) : maxPiece;
+}
+
 void AmpChannelChain::process (const juce::dsp::ProcessContextReplacing<float>& context,
                                const ParameterSnapshot& s) noexcept
 {
@@ -317,51 +327,97 @@ void AmpChannelChain::process (const juce::dsp::ProcessContextReplacing<float>& 
         return;
     }
 
-    // While a tone ramp moves, the block is cut into pieces of 64 samples so that the
-    // knob-driven coefficients follow it; scratch buffers hold one prepared block, so a
-    // longer block is always taken in prepared pieces.
-    const bool toneMoving = std::any_of (toneRamps.begin(), toneRamps.end(), [] (const Ramp& r) { return r.isSmoothing(); });
-    const int maxPiece = (int) spec.maximumBlockSize;
-    const int piece = toneMoving ? juce::jmin (rampPieceSize, maxPiece) : maxPiece;
+    const int piece = pieceLength();
     for (int start = 0; start < total; start += piece)
-        processPiece (x + start, juce::jmin (piece, total - start), s);
+        processPiece ({ { this, nullptr }, { x + start, nullptr }, 1 }, juce::jmin (piece, total - start), s);
 }
 
-void AmpChannelChain::processPiece (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::processPair (AmpChannelChain& left, AmpChannelChain& right,
+                                   const juce::dsp::ProcessContextReplacing<float>& leftContext,
+                                   const juce::dsp::ProcessContextReplacing<float>& rightContext,
+                                   const ParameterSnapshot& s) noexcept
 {
-    // A non-finite or runaway input sample would poison every filter state after it.
-    sanitizeSamples (x, n, 1.0e6f);
+    juce::ScopedNoDenormals noDenormals;
 
-    updateChannelSwitch (s);
+    auto& l = leftContext.getOutputBlock();
+    auto& r = rightContext.getOutputBlock();
+    const auto ready = [] (const AmpChannelChain& c) { return c.sampleRate > 0.0 && c.dryBuffer.getNumSamples() > 0; };
+    const int total = (int) l.getNumSamples();
+    const int piece = left.pieceLength();
+    // Chains that cannot move together (never so in the processor) go one after the other.
+    if (l.getNumChannels() == 0 || r.getNumChannels() == 0 || (int) r.getNumSamples() != total || ! ready (left)
+        || ! ready (right) || right.pieceLength() != piece)
+    {
+        left.process (leftContext, s);
+        right.process (rightContext, s);
+        return;
+    }
 
-    processInputStage (x, n, s);
-    processGate (x, n, s);
+    float* xl = l.getChannelPointer (0);
+    float* xr = r.getChannelPointer (0);
+    for (int start = 0; start < total; start += piece)
+        processPiece ({ { &left, &right }, { xl + start, xr + start }, 2 }, juce::jmin (piece, total - start), s);
+}
+
+void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    lanes.each ([&] (AmpChannelChain& c, float* x) {
+        // A non-finite or runaway input sample would poison every filter state after it.
+        sanitizeSamples (x, n, 1.0e6f);
+        c.updateChannelSwitch (s);
+    });
+
+    processInputStage (lanes, n, s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) {
+        c.processGate (x, n, s);
+        c.processPedals (x, n, s);
+    });
+    processAmp (lanes, n, s);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.processChannelFade (x, n); });
+}
+
+void AmpChannelChain::processPedals (float* x, int n, const ParameterSnapshot& s) noexcept
+{
     runPedal (snapMix, s.snapPedalOn, x, n, [this, &s] (float* y, int len) { processSnapper (y, len, s); });
     runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &s] (float* y, int len) { processElegante (y, len, s); });
     runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &s] (float* y, int len) { processMorso (y, len, s); });
+}
 
-    if (! ampOnInitialised)
+// The amp tab's bypass: the amp section runs while it is on or ramping, crossfaded with the
+// dry signal while ramping.
+void AmpChannelChain::processAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    bool ramping[2] {}, runs[2] {};
+    for (int k = 0; k < lanes.count; ++k)
     {
-        ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
-        ampOnInitialised = true;
+        auto& c = *lanes.chains[k];
+        if (! c.ampOnInitialised)
+        {
+            c.ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
+            c.ampOnInitialised = true;
+        }
+        orv::setSmoothedTarget (c.ampOn, s.tabBypassAmp ? 0.0f : 1.0f);
+        ramping[k] = c.ampOn.isSmoothing();
+        runs[k] = ramping[k] || c.ampOn.getTargetValue() > 0.0f;
     }
-    orv::setSmoothedTarget (ampOn, s.tabBypassAmp ? 0.0f : 1.0f);
-
-    const bool ampRamping = ampOn.isSmoothing();
-    if (ampRamping || ampOn.getTargetValue() > 0.0f)
+    if (lanes.count == 2 && (ramping[0] != ramping[1] || runs[0] != runs[1]))
     {
-        float* dry = dryBuffer.getWritePointer (0);
-        if (ampRamping)
-            juce::FloatVectorOperations::copy (dry, x, n);
+        processAmp (lanes.single (0), n, s);
+        processAmp (lanes.single (1), n, s);
+        return;
+    }
+    if (! runs[0])
+        return;
 
-        processAmpSection (x, n, s);
-
-        if (ampRamping)
+    if (ramping[0])
+        lanes.each ([n] (AmpChannelChain& c, float* x) { juce::FloatVectorOperations::copy (c.dryBuffer.getWritePointer (0), x, n); });
+    processAmpSection (lanes, n, s);
+    if (ramping[0])
+        lanes.each ([n] (AmpChannelChain& c, float* x) {
+            const float* dry = c.dryBuffer.getReadPointer (0);
             for (int i = 0; i < n; ++i)
-                x[i] = dry[i] + (x[i] - dry[i]) * ampOn.getNextValue();
-    }
-
-    processChannelFade (x, n);
+                x[i] = dry[i] + (x[i] - dry[i]) * c.ampOn.getNextValue();
+        });
 }
 
 void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
@@ -537,6 +593,24 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
 void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
 {
     runFilters ({ f }, x, n);
+}
+
+void AmpChannelChain::runFilters (const Lanes& lanes, std::initializer_list<Filter> cascade, Buffer where, int n) noexcept
+{
+    Biquad* sections[2][numFilters];
+    float* buffers[2];
+    for (int k = 0; k < lanes.count; ++k)
+    {
+        auto& c = *lanes.chains[k];
+        int count = 0;
+        for (auto f : cascade)
+            sections[k][count++] = &c.filter (f);
+        buffers[k] = where == Buffer::main ? lanes.x[k] : c.generalBuffer.getWritePointer (0);
+    }
+    if (lanes.count == 2)
+        Biquad::processCascadePair (sections[0], sections[1], (int) cascade.size(), buffers[0], buffers[1], n);
+    else
+        Biquad::processCascade (sections[0], (int) cascade.size(), buffers[0], n);
 }
 
 void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept

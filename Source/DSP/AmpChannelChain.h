@@ -84,6 +84,14 @@ public:
     // Audio thread. Processes channel 0 of the context's block in place.
     void process (const juce::dsp::ProcessContextReplacing<float>& context, const ParameterSnapshot& snapshot) noexcept;
 
+    // Audio thread. The two chains of the dual-mono layout over blocks of the same length,
+    // stage by stage together with their filter cascades in one pass: each channel comes out
+    // bit for bit as process gives it.
+    static void processPair (AmpChannelChain& left, AmpChannelChain& right,
+                             const juce::dsp::ProcessContextReplacing<float>& leftContext,
+                             const juce::dsp::ProcessContextReplacing<float>& rightContext,
+                             const ParameterSnapshot& snapshot) noexcept;
+
     // Cab slot engines (slot 2 means cab slot 2, anything else cab slot 1).
     void selectFactoryIrs (int cab1Index, int cab2Index) noexcept; // any thread
     void prepareCabIrs (int cab1Index, int cab2Index);             // preparing thread
@@ -159,11 +167,39 @@ private:
         float bass, mid, treble, presence, depth;
     };
 
+    // One chain, or the two chains of a dual-mono pair, through a stage together: each runs
+    // its own part of the stage in turn, and their filter cascades share one pass.
+    struct Lanes
+    {
+        AmpChannelChain* chains[2];
+        float* x[2];
+        int count;
+
+        template <typename Part>
+        void each (Part&& part) const
+        {
+            for (int k = 0; k < count; ++k)
+                part (*chains[k], x[k]);
+        }
+        Lanes single (int k) const { return { { chains[k], nullptr }, { x[k], nullptr }, 1 }; }
+    };
+    enum class Buffer
+    {
+        main,    // the signal
+        general, // generalBuffer
+    };
+    // In place, in this order, in one pass for all lanes (see Biquad::processCascade).
+    static void runFilters (const Lanes& lanes, std::initializer_list<Filter> cascade, Buffer where, int n) noexcept;
+
     // ---- processing steps (audio thread) ---------------------------------------------------
-    void processPiece (float* x, int n, const ParameterSnapshot& s) noexcept;
+    int pieceLength() const noexcept;
+    static void processPiece (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void updateChannelSwitch (const ParameterSnapshot& s) noexcept;
-    void processInputStage (float* x, int n, const ParameterSnapshot& s) noexcept;
+    static void processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void processInputMix (float* x, int n) noexcept;
     void processGate (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
     void processSnapper (float* x, int n, const ParameterSnapshot& s) noexcept;
@@ -172,20 +208,31 @@ private:
     void designMorsoMode1 (float drive) noexcept;
     void clearMorsoMode (bool mode) noexcept;
 
-    void processAmpSection (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processClean (float* x, int n, const ParameterSnapshot& s, const Tone& t) noexcept;
-    void processCrunch (float* x, int n, const ParameterSnapshot& s, const Tone& t) noexcept;
-    void processClipper (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processPowerAmp (float* x, int n, const ParameterSnapshot& s) noexcept;
+    static void processAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    static void processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    static void processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void advanceToneRamps (int n, const ParameterSnapshot& s) noexcept;
+    static void processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
+    static void processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void crunchTone (float* x, int n) noexcept;
+    void crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
+    static void processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void clipperDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
+    static void processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    void powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processSag (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processCrunchPeaks (float* x, int n, const Tone& t) noexcept;
-    void processPresenceDepth (float* x, int n, const Tone& t) noexcept;
+    void designCrunchPeaks() noexcept;
+    void designPresenceDepth() noexcept;
     void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processCabStage (float* x, int n, const ParameterSnapshot& s) noexcept;
     struct CabSlot;
     void processCabSlot (CabSlot& slot, bool running, bool ignored, float* y, int n) noexcept;
     void processShortRoom (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processVoicing (float* x, int n) noexcept;
     void processChannelFade (float* x, int n) noexcept;
 
     // ---- coefficient designs -----------------------------------------------------------------
@@ -197,7 +244,6 @@ private:
     bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
     void runFilter (Filter f, float* x, int n) noexcept;
-    // In place, in this order, in one pass (see Biquad::processCascade).
     void runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept;
     Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
@@ -282,6 +328,7 @@ private:
 
     std::array<float, (size_t) Cache::count> caches;
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
+    Tone tone {};                  // their values for the piece being processed
     bool toneInitialised = false;
 
     // Cab slots: both engines read one input, so its transforms are made once.

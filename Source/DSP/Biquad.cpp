@@ -224,3 +224,52 @@ void Biquad::processPair (Biquad& a, float* xa, Biquad& b, float* xb, int n) noe
     Biquad* right[] = { &b };
     processCascadePair (left, right, 1, xa, xb, n);
 }
+
+void Biquad::processIndependent (Biquad* const* sections, float* const* buffers, int count, int n) noexcept
+{
+    if (count < 4)
+    {
+        if (count == 1)
+            sections[0]->process (buffers[0], n);
+        else if (count >= 2)
+            processPair (*sections[0], buffers[0], *sections[1], buffers[1], n);
+        if (count == 3)
+            sections[2]->process (buffers[2], n);
+        return;
+    }
+
+    // Two lane pairs, interleaved.
+    const TwoLanes first { buffers[0], buffers[1] }, second { buffers[2], buffers[3] };
+    const auto coefficient = [sections] (int a, int b, int i) {
+        return TwoLanes::make (sections[a]->c[(size_t) i], sections[b]->c[(size_t) i]);
+    };
+    const Pair b0 = coefficient (0, 1, 0), b1 = coefficient (0, 1, 1), b2 = coefficient (0, 1, 2), a1 = coefficient (0, 1, 3),
+               a2 = coefficient (0, 1, 4);
+    const Pair d0 = coefficient (2, 3, 0), d1 = coefficient (2, 3, 1), d2 = coefficient (2, 3, 2), e1 = coefficient (2, 3, 3),
+               e2 = coefficient (2, 3, 4);
+    Pair p1 = TwoLanes::make (sections[0]->s1, sections[1]->s1), p2 = TwoLanes::make (sections[0]->s2, sections[1]->s2);
+    Pair q1 = TwoLanes::make (sections[2]->s1, sections[3]->s1), q2 = TwoLanes::make (sections[2]->s2, sections[3]->s2);
+    for (int i = 0; i < n; ++i)
+    {
+        const Pair u = first.load (i), v = second.load (i);
+        const Pair outU = u * b0 + p1, outV = v * d0 + q1;
+        p1 = u * b1 - outU * a1 + p2;
+        q1 = v * d1 - outV * e1 + q2;
+        p2 = u * b2 - outU * a2;
+        q2 = v * d2 - outV * e2;
+        first.store (i, outU);
+        second.store (i, outV);
+    }
+    alignas (16) double s[2];
+    const auto put = [&s] (Pair state, Biquad& a, Biquad& b, double Biquad::*member) {
+        _mm_store_pd (s, state.v);
+        a.*member = s[0];
+        b.*member = s[1];
+    };
+    put (p1, *sections[0], *sections[1], &Biquad::s1);
+    put (p2, *sections[0], *sections[1], &Biquad::s2);
+    put (q1, *sections[2], *sections[3], &Biquad::s1);
+    put (q2, *sections[2], *sections[3], &Biquad::s2);
+    for (int k = 0; k < 4; ++k)
+        sections[k]->snapToZero();
+}

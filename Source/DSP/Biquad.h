@@ -72,6 +72,8 @@ public:
 
     // Two independent sections on two buffers in one pass (same result as one after the other).
     static void processPair (Biquad& a, float* xa, Biquad& b, float* xb, int n) noexcept;
+    // One to four independent sections, each on its own buffer, in one pass.
+    static void processIndependent (Biquad* const* sections, float* const* buffers, int count, int n) noexcept;
 
     // A design with b = a and b0 = 1 and no state passes its input through unchanged (but
     // for the sign of a zero: -0 comes out as +0), and stays without state.

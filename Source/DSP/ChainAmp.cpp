@@ -20,7 +20,7 @@ void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w)
 const float ampOutputFactor = std::pow (10.0f, -0.65f);
 } // namespace
 
-void AmpChannelChain::processAmpSection (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::advanceToneRamps (int n, const ParameterSnapshot& s) noexcept
 {
     const float targets[] = { s.ampBass, s.ampMid, s.ampTreble, s.ampPresence, s.ampDepth };
     float v[5];
@@ -29,34 +29,66 @@ void AmpChannelChain::processAmpSection (float* x, int n, const ParameterSnapsho
         orv::setSmoothedTarget (toneRamps[i], targets[i]);
         v[i] = takeBlockRampValue (n, toneRamps[i]);
     }
-    const Tone tone { v[0], v[1], v[2], v[3], v[4] };
+    tone = { v[0], v[1], v[2], v[3], v[4] };
+}
 
-    if (activeCrunch)
-        processCrunch (x, n, s, tone);
+void AmpChannelChain::processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    lanes.each ([&] (AmpChannelChain& c, float*) { c.advanceToneRamps (n, s); });
+    // Chains on different channels (one has switched already) go their own ways.
+    if (lanes.count == 2 && lanes.chains[0]->activeCrunch != lanes.chains[1]->activeCrunch)
+    {
+        processAmpStages (lanes.single (0), n, s);
+        processAmpStages (lanes.single (1), n, s);
+        return;
+    }
+    processAmpStages (lanes, n, s);
+}
+
+void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    const bool crunch = lanes.chains[0]->activeCrunch;
+    if (crunch)
+        processCrunch (lanes, n, s);
     else
-        processClean (x, n, s, tone);
+        processClean (lanes, n, s);
 
-    processClipper (x, n, s);
-    processPowerAmp (x, n, s);
-    processSag (x, n, s);
-    if (activeCrunch)
-        processCrunchPeaks (x, n, tone);
-    processPresenceDepth (x, n, tone);
-    processAmpOutput (x, n, s);
-
-    processCabStage (x, n, s);
-    processShortRoom (x, n, s);
-    processVoicing (x, n);
+    processClipper (lanes, n, s);
+    processPowerAmp (lanes, n, s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.processSag (x, n, s); });
+    if (crunch)
+    {
+        lanes.each ([] (AmpChannelChain& c, float*) { c.designCrunchPeaks(); });
+        runFilters (lanes, { Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak },
+                    Buffer::main, n);
+    }
+    lanes.each ([] (AmpChannelChain& c, float*) { c.designPresenceDepth(); });
+    runFilters (lanes, { Filter::depth, Filter::presence, Filter::upperPresence }, Buffer::main, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) {
+        c.processAmpOutput (x, n, s);
+        c.processCabStage (x, n, s);
+        c.processShortRoom (x, n, s);
+    });
+    runFilters (lanes, { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
+                         Filter::voicing6, Filter::voicing7, Filter::voicing8 },
+                Buffer::main, n);
 }
 
 // ---- CLEAN -----------------------------------------------------------------------------------
 
-void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s, const Tone& t) noexcept
+void AmpChannelChain::processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    const float vol1 = s.ampVol1;
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanBrightBlend (x, n, s); });
+    runFilters (lanes, { Filter::brightSwitchShelf }, Buffer::general, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanVolume (x, n, s); });
+    runFilters (lanes, { Filter::cleanBass, Filter::cleanMid }, Buffer::main, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanOutput (x, n, s); });
+}
 
-    // Bright blend: the 2200 Hz shelf comes in with Vol1.
-    const float blendTarget = juce::jlimit (0.0f, 1.0f, vol1 / 10.0f);
+// The 2200 Hz shelf comes in with Vol1; the bright switch's shelf runs on a copy.
+void AmpChannelChain::cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    const float blendTarget = juce::jlimit (0.0f, 1.0f, s.ampVol1 / 10.0f);
     if (! brightBlendInitialised)
     {
         brightBlend.setCurrentAndTargetValue (blendTarget);
@@ -68,28 +100,30 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
         x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * brightBlend.getNextValue();
     shelf.snapToZero();
 
-    // Bright switch.
     orv::setSmoothedTarget (brightSwitch, s.ampBright ? 1.0f : 0.0f);
-    float* copy = generalBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (copy, x, n);
-    runFilter (Filter::brightSwitchShelf, copy, n);
-    blendIn (x, copy, n, brightSwitch);
+    juce::FloatVectorOperations::copy (generalBuffer.getWritePointer (0), x, n);
+}
 
-    setGainDecibelsCached (cleanVol1, 1.8f * vol1 - 6.0f);
+void AmpChannelChain::cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    blendIn (x, generalBuffer.getReadPointer (0), n, brightSwitch);
+    setGainDecibelsCached (cleanVol1, 1.8f * s.ampVol1 - 6.0f);
     processGain (cleanVol1, x, n);
     shapers::cleanPade08 (x, n);
 
-    const float bassDb = 2.4f * t.bass - 16.0f;
-    const float midDb = 3.2f * t.mid - 22.0f;
-    const float trebleDb = 2.0f * t.treble - 12.0f;
+    const float bassDb = 2.4f * tone.bass - 16.0f;
+    const float midDb = 3.2f * tone.mid - 22.0f;
+    const float trebleDb = 2.0f * tone.treble - 12.0f;
     if (moved (Cache::cleanBass, bassDb))
         design (Filter::cleanBass, { FilterType::lowShelf, 150, 0.7, bassDb });
     if (moved (Cache::cleanMid, midDb))
         design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
     if (moved (Cache::cleanTreble, trebleDb))
         design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
-    runFilters ({ Filter::cleanBass, Filter::cleanMid }, x, n);
+}
 
+void AmpChannelChain::cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept
+{
     setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
     processGain (cleanVol2, x, n);
     shapers::cleanPade12 (x, n);
@@ -98,29 +132,41 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
 
 // ---- CRUNCH ----------------------------------------------------------------------------------
 
-void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s, const Tone& t) noexcept
+void AmpChannelChain::processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    const float g = s.ampVol1; // "Gain 1"
-    const float b = s.ampVol2; // "Gain 2" (bloom)
+    lanes.each ([&] (AmpChannelChain& c, float* x) {
+        orv::setSmoothedTarget (c.tightRamp, s.ampDjent ? 1.0f : 0.0f);
+        juce::FloatVectorOperations::copy (c.generalBuffer.getWritePointer (0), x, n);
+    });
+    runFilters (lanes, { Filter::crunchTight }, Buffer::general, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchTone (x, n); });
+    runFilters (lanes, { Filter::crunchPreampInput }, Buffer::main, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchPreamp (x, n, s); });
+    runFilters (lanes, { Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, Buffer::main, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchDrive (x, n, s); });
+    runFilters (lanes, { Filter::crunchPreampOutput }, Buffer::main, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchOutput (x, n, s); });
+}
 
-    orv::setSmoothedTarget (tightRamp, s.ampDjent ? 1.0f : 0.0f);
-    float* copy = generalBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (copy, x, n);
-    runFilter (Filter::crunchTight, copy, n);
-    blendIn (x, copy, n, tightRamp);
+void AmpChannelChain::crunchTone (float* x, int n) noexcept
+{
+    blendIn (x, generalBuffer.getReadPointer (0), n, tightRamp);
 
-    const float bassDb = 2.0f * t.bass - 10.0f;
-    const float midDb = t.mid > 5.0f ? 3.0f * (t.mid - 5.0f) : 1.5f * t.mid - 7.5f;
-    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (t.treble - 5.0f));
+    const float bassDb = 2.0f * tone.bass - 10.0f;
+    const float midDb = tone.mid > 5.0f ? 3.0f * (tone.mid - 5.0f) : 1.5f * tone.mid - 7.5f;
+    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (tone.treble - 5.0f));
     if (moved (Cache::crunchBass, bassDb))
         design (Filter::crunchBass, { FilterType::peak, 150, 0.7, bassDb });
     if (moved (Cache::crunchMid, midDb))
         design (Filter::crunchMid, { FilterType::peak, 750, 0.35, midDb });
     if (moved (Cache::crunchTreble, trebleDb))
         design (Filter::crunchTreble, { FilterType::peak, 3500, 0.6, trebleDb });
+}
 
-    // Preamp.
-    runFilter (Filter::crunchPreampInput, x, n);
+void AmpChannelChain::crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    const float g = s.ampVol1; // "Gain 1"
+    const float b = s.ampVol2; // "Gain 2" (bloom)
 
     const float blendTarget = juce::jlimit (0.0f, 1.0f, g / 10.0f);
     if (! driveBlendInitialised)
@@ -172,10 +218,11 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
     crunchSmooth = std::abs (smooth) < 1.0e-8f ? 0.0f : smooth;
     shelf.snapToZero();
     preampFollower.snapToZero();
+}
 
-    runFilters ({ Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, x, n);
-
-    crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * g);
+void AmpChannelChain::crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * s.ampVol1);
     processGain (crunchPreampGain, x, n);
 
     for (int i = 0; i < n; ++i)
@@ -183,16 +230,27 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
         const float y = std::copysign (std::pow (std::abs (x[i]), 1.08f), x[i]);
         x[i] = y * (y * y + 27.0f) / (9.0f * y * y + 27.0f + 1.0e-6f);
     }
-    runFilter (Filter::crunchPreampOutput, x, n);
+}
 
-    setGainDecibelsCached (crunchLevel, 2.45f * b);
+void AmpChannelChain::crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    setGainDecibelsCached (crunchLevel, 2.45f * s.ampVol2);
     processGain (crunchLevel, x, n);
     shapers::tanhOfScaled (x, n, 1.5f);
 }
 
 // ---- both channels ---------------------------------------------------------------------------
 
-void AmpChannelChain::processClipper (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clipperDrive (x, n, s); });
+    if (lanes.chains[0]->activeCrunch)
+        runFilters (lanes, { Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, Buffer::main, n);
+    else
+        runFilters (lanes, { Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, Buffer::main, n);
+}
+
+void AmpChannelChain::clipperDrive (float* x, int n, const ParameterSnapshot& s) noexcept
 {
     processGain (commonGain, x, n);
 
@@ -210,18 +268,17 @@ void AmpChannelChain::processClipper (float* x, int n, const ParameterSnapshot& 
         for (int i = 0; i < n; ++i)
             x[i] = shapers::pade (x[i], padeDrive.getNextValue());
     }
-
-    if (activeCrunch)
-    {
-        runFilters ({ Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, x, n);
-    }
-    else
-    {
-        runFilters ({ Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, x, n);
-    }
 }
 
-void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmpVoicings (x, n, s); });
+    runFilters (lanes, { Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, Buffer::general, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { blendIn (x, c.generalBuffer.getReadPointer (0), n, c.valveRamp); });
+}
+
+// The first voicing in place, the second in generalBuffer (before its filters).
+void AmpChannelChain::powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept
 {
     const float master = s.ampMaster;
     const float k = activeCrunch ? 5.0f : 3.0f;
@@ -256,9 +313,6 @@ void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot&
         const float r = u / (0.925f * u * u + 1.0f);
         second[i] = 1.6f * (r + 0.55f * (t[i] - r));
     }
-    runFilters ({ Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, second, n);
-
-    blendIn (x, second, n, valveRamp);
 }
 
 void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) noexcept
@@ -290,35 +344,31 @@ void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) n
     sagFollower.snapToZero();
 }
 
-void AmpChannelChain::processCrunchPeaks (float* x, int n, const Tone& t) noexcept
+void AmpChannelChain::designCrunchPeaks() noexcept
 {
-    const float midHz = t.mid >= 5.0f ? 700.0f : 400.0f;
-    const float midDb = t.mid >= 5.0f ? 4.0f * (t.mid - 5.0f) / 5.0f : 4.8f * t.mid / 5.0f - 4.8f;
+    const float midHz = tone.mid >= 5.0f ? 700.0f : 400.0f;
+    const float midDb = tone.mid >= 5.0f ? 4.0f * (tone.mid - 5.0f) / 5.0f : 4.8f * tone.mid / 5.0f - 4.8f;
     const bool frequencyMoved = moved (Cache::crunchMidFrequency, midHz);
     const bool gainMoved = moved (Cache::crunchMidGain, midDb);
     if (frequencyMoved || gainMoved)
         design (Filter::crunchMidPeak, { FilterType::peak, midHz, 0.6, midDb });
 
-    const float trebleDb = t.treble > 5.0f ? 2.88f * (t.treble - 5.0f) / 5.0f : 2.0f * t.treble / 5.0f - 2.0f;
+    const float trebleDb = tone.treble > 5.0f ? 2.88f * (tone.treble - 5.0f) / 5.0f : 2.0f * tone.treble / 5.0f - 2.0f;
     if (moved (Cache::crunchTrebleDriven, trebleDb))
         design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
-
-    runFilters ({ Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak }, x, n);
 }
 
-void AmpChannelChain::processPresenceDepth (float* x, int n, const Tone& t) noexcept
+void AmpChannelChain::designPresenceDepth() noexcept
 {
-    const float depthDb = 2.4f * t.depth;
-    const float presenceDb = 1.8f * t.presence;
-    const float upperDb = t.presence > 5.0f ? t.presence - 5.0f : 0.0f;
+    const float depthDb = 2.4f * tone.depth;
+    const float presenceDb = 1.8f * tone.presence;
+    const float upperDb = tone.presence > 5.0f ? tone.presence - 5.0f : 0.0f;
     if (moved (Cache::depth, depthDb))
         design (Filter::depth, { FilterType::peak, 90, 0.5, depthDb });
     if (moved (Cache::presence, presenceDb))
         design (Filter::presence, { FilterType::peak, 5000, 0.5, presenceDb });
     if (moved (Cache::upperPresence, upperDb))
         design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
-
-    runFilters ({ Filter::depth, Filter::presence, Filter::upperPresence }, x, n);
 }
 
 void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept

@@ -163,10 +163,3 @@ void AmpChannelChain::processShortRoom (float* x, int n, const ParameterSnapshot
     for (int i = 0; i < n; ++i)
         x[i] += roomMix.getNextValue() * wet[i];
 }
-
-void AmpChannelChain::processVoicing (float* x, int n) noexcept
-{
-    runFilters ({ Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
-                  Filter::voicing6, Filter::voicing7, Filter::voicing8 },
-                x, n);
-}

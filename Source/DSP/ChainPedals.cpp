@@ -37,19 +37,40 @@ float powerFromDecibels (float db) noexcept
 
 // ---- input stage -----------------------------------------------------------------------------
 
-void AmpChannelChain::processInputStage (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.processInputGain (x, n, s); });
+    // Both high-passes of every lane in one pass: the 40 Hz one on the signal, the 180 Hz one
+    // on its copy.
+    Biquad* sections[4];
+    float* buffers[4];
+    for (int k = 0; k < lanes.count; ++k)
+    {
+        auto& c = *lanes.chains[k];
+        sections[2 * k] = &c.filter (Filter::inputHpfOff);
+        sections[2 * k + 1] = &c.filter (Filter::inputHpfOn);
+        buffers[2 * k] = lanes.x[k];
+        buffers[2 * k + 1] = c.secondBuffer.getWritePointer (0);
+    }
+    Biquad::processIndependent (sections, buffers, 2 * lanes.count, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.processInputMix (x, n); });
+}
+
+void AmpChannelChain::processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept
 {
     // CRUNCH runs 3 dB hotter into its own gain structure.
     setGainDecibelsCached (inputGain, s.inputGain - (activeCrunch ? 3.0f : 0.0f));
     processGain (inputGain, x, n);
 
     orv::setSmoothedTarget (hpfMix, s.ampHighPass ? 1.0f : 0.0f);
-    float* copy = secondBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (copy, x, n);
-    Biquad::processPair (filter (Filter::inputHpfOff), x, filter (Filter::inputHpfOn), copy, n);
+    juce::FloatVectorOperations::copy (secondBuffer.getWritePointer (0), x, n);
+}
 
+void AmpChannelChain::processInputMix (float* x, int n) noexcept
+{
     if (! hpfMix.isSmoothing() && hpfMix.getCurrentValue() == 0.0f)
         return; // a + (b - a) * 0 is a
+    const float* copy = secondBuffer.getReadPointer (0);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] + (copy[i] - x[i]) * hpfMix.getNextValue();
 }

@@ -155,8 +155,8 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
         auto hostPart = hostBlock.getSubBlock (0, (size_t) n);
         auto left = hostPart.getSingleChannelBlock (0);
         auto right = hostPart.getSingleChannelBlock (1);
-        leftChain.process (juce::dsp::ProcessContextReplacing<float> (left), snapshot);
-        rightChain.process (juce::dsp::ProcessContextReplacing<float> (right), snapshot);
+        AmpChannelChain::processPair (leftChain, rightChain, juce::dsp::ProcessContextReplacing<float> (left),
+                                      juce::dsp::ProcessContextReplacing<float> (right), snapshot);
         cabEq.process (buffer, n, 2);
         if (unmudOn || unmudLeft.isActive() || unmudRight.isActive())
         {

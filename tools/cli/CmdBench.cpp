@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -168,12 +169,14 @@ struct Measure
 {
     std::vector<double> blockUs;
     double processSeconds = 0.0;
+    double threadCpuSeconds = 0.0; // the same calls in this thread's CPU time
     double audioSeconds = 0.0;
 
     void add (const Measure& other)
     {
         blockUs.insert (blockUs.end(), other.blockUs.begin(), other.blockUs.end());
         processSeconds += other.processSeconds;
+        threadCpuSeconds += other.threadCpuSeconds;
         audioSeconds += other.audioSeconds;
     }
     double realtimeFactor() const { return processSeconds > 0.0 ? audioSeconds / processSeconds : 0.0; }
@@ -187,6 +190,15 @@ struct Measure
     }
     size_t firstSecondBlocks = 0;
 };
+
+// CPU time of the calling thread: unlike wall time, it leaves out the time others ran while
+// this thread waited, so figures from a busy machine stay comparable.
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
 
 Measure runPass (Target& target, int pass, const std::vector<float>& phrase, const Setup& setup)
 {
@@ -206,9 +218,11 @@ Measure runPass (Target& target, int pass, const std::vector<float>& phrase, con
         for (int ch = 0; ch < channels; ++ch)
             block.copyFrom (ch, 0, phrase.data() + pos, n);
 
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         target.process (block, n);
         const auto end = Clock::now();
+        m.threadCpuSeconds += threadCpuSeconds() - cpuStart;
 
         const double s = std::chrono::duration<double> (end - start).count();
         m.processSeconds += s;
@@ -287,6 +301,7 @@ int runOnce (const Options& o)
             printMeasure ((std::string (target->passName (pass)) + "_").c_str(), passes[(size_t) pass]);
     target->printExtraKeys (std::cout);
     printLateWorst ("", passes.front());
+    printKey ("thread_cpu_ms_per_s", all.audioSeconds > 0.0 ? 1000.0 * all.threadCpuSeconds / all.audioSeconds : 0.0);
     return ok;
 }
 
