@@ -9,23 +9,6 @@ using namespace pagetest;
 
 namespace
 {
-AmpCore::UserIRBank::List bankOf (std::initializer_list<const char*> names)
-{
-    AmpCore::UserIRBank::List list;
-    for (auto* name : names)
-    {
-        AmpCore::UserIRBank::IR ir;
-        ir.buffer.setSize (1, 64);
-        ir.buffer.clear();
-        ir.buffer.setSample (0, 0, 1.0f);
-        ir.sampleRate = 48000.0;
-        ir.name = name;
-        ir.path = juce::String ("/irs/") + name + ".wav";
-        list.push_back (std::move (ir));
-    }
-    return list;
-}
-
 struct Selector : PageFixture
 {
     CabSelector& s1() { return *cab().getSelector (1); }
