@@ -8,7 +8,7 @@ PACKAGES=(
     juce-modules-source libjack-jackd2-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
-    xvfb jackd2 xauth
+    xvfb jackd2 xauth openbox
 )
 
 missing=()
