@@ -192,6 +192,7 @@ private:
     juce::Rectangle<int> inputMeterBounds, outputMeterBounds;
     float inputMeterLevel = 0.0f, outputMeterLevel = 0.0f;
     float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
+    float paintedInputMeterLevel = -1.0f, paintedOutputMeterLevel = -1.0f; // as last handed to repaint
     juce::uint32 lastMeterStepMs = 0, lastTickMs = 0;
     juce::uint32 presetBarFlashStartMs = 0;
     std::unique_ptr<PresetBarLNF> presetBarLookAndFeel;
