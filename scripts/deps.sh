@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     cmake g++ pkg-config ninja-build ccache
-    juce-modules-source libjack-jackd2-dev
+    juce-modules-source libjack-jackd2-dev libfftw3-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     xvfb jackd2 xauth openbox

@@ -6,6 +6,8 @@
 
 #include "Platform/Platform.h"
 
+#include <functional>
+
 namespace uitest
 {
 // Replaces both animation clocks for the life of the object. Starts far from 0, because the
@@ -46,5 +48,19 @@ inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> posit
 inline void pumpMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the message loop until the condition holds (timers and async calls of a loaded machine
+// may take a while); false after the timeout.
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
 }
 } // namespace uitest

@@ -1,0 +1,281 @@
+#include "DSP/CabConvolver.h"
+#include "DSP/SpectralMac.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace cabconv;
+
+namespace
+{
+constexpr size_t headSpectrumFloats = 2 * headStride;
+constexpr size_t tailSpectrumFloats = 2 * tailStride;
+constexpr int maxPointers = 64; // spectra summed per kernel call
+
+int ceilDiv (int a, int b) noexcept { return (a + b - 1) / b; }
+
+size_t ringIndex (int64_t block, int size) noexcept { return (size_t) (block % size); }
+
+// Sums x(k - j) * h(j) for j in [first, end) in runs of at most maxPointers spectra, skipping
+// blocks before the start (silence).
+template <typename SpectrumOf, typename PartitionOf>
+void sumProducts (float* acc, int first, int end, int64_t newest, SpectrumOf&& spectrumOf, PartitionOf&& partitionOf,
+                  int bins, int stride) noexcept
+{
+    end = (int) std::min<int64_t> (end, newest + 1); // x(newest - j) exists for j <= newest
+    const float* xs[maxPointers];
+    const float* hs[maxPointers];
+    for (int j = first; j < end;)
+    {
+        int count = 0;
+        for (; j < end && count < maxPointers; ++j, ++count)
+        {
+            xs[count] = spectrumOf (newest - j);
+            hs[count] = partitionOf (j);
+        }
+        orv::accumulateSpectra (acc, acc + stride, xs, hs, count, bins, stride);
+    }
+}
+} // namespace
+
+cabconv::Layout cabconv::layoutFor (int taps) noexcept
+{
+    if (taps <= 0)
+        return {};
+    if (taps <= uniformMaxTaps)
+        return { ceilDiv (taps, headBlock), 0 };
+    return { headTapsBeforeTail / headBlock, ceilDiv (taps - headTapsBeforeTail, tailBlock) };
+}
+
+// ---- Input ------------------------------------------------------------------------------------
+
+void CabConvolverInput::prepare (int maxBlockSize, int maxIrTaps)
+{
+    maxBlock = std::max (1, maxBlockSize);
+    maxTaps = std::max (1, maxIrTaps);
+    headFft = &orv::RealFft::get (headFftSize);
+    tailFft = &orv::RealFft::get (tailFftSize);
+
+    // A convolver replaying one call reads back as far as its longest partition list from
+    // the call's first block, while the call itself has already written up to its end.
+    const int callBlocks = ceilDiv (maxBlock, headBlock) + 2;
+    headRingSize = maxUniformPartitions + callBlocks;
+    const int tailPartitions = layoutFor (maxTaps).tailPartitions;
+    tailRingSize = tailPartitions > 0 ? tailPartitions + ceilDiv (maxBlock, tailBlock) + 3 : 0;
+
+    headWindow.allocate ((size_t) headFftSize);
+    tailWindow.allocate (tailRingSize > 0 ? (size_t) tailFftSize : 0);
+    headRing.allocate ((size_t) headRingSize * headSpectrumFloats);
+    tailRing.allocate ((size_t) tailRingSize * tailSpectrumFloats);
+    partial.allocate (headSpectrumFloats);
+    reset();
+}
+
+void CabConvolverInput::reset() noexcept
+{
+    headWindow.clear();
+    tailWindow.clear();
+    callStart = callEnd = 0;
+    ++epoch;
+}
+
+const float* CabConvolverInput::headSpectrum (int64_t k) const noexcept
+{
+    if ((k + 1) * headBlock > callEnd)
+        return partial.get();
+    return headRing.get() + ringIndex (k, headRingSize) * headSpectrumFloats;
+}
+
+const float* CabConvolverInput::tailSpectrum (int64_t m) const noexcept
+{
+    return tailRing.get() + ringIndex (m, tailRingSize) * tailSpectrumFloats;
+}
+
+void CabConvolverInput::completeHeadBlock (int64_t k) noexcept
+{
+    float* spectrum = headRing.get() + ringIndex (k, headRingSize) * headSpectrumFloats;
+    headFft->forward (headWindow.get(), spectrum, spectrum + headStride);
+    std::memcpy (headWindow.get(), headWindow.get() + headBlock, headBlock * sizeof (float));
+    std::memset (headWindow.get() + headBlock, 0, headBlock * sizeof (float));
+}
+
+void CabConvolverInput::completeTailBlock (int64_t m) noexcept
+{
+    float* spectrum = tailRing.get() + ringIndex (m, tailRingSize) * tailSpectrumFloats;
+    tailFft->forward (tailWindow.get(), spectrum, spectrum + tailStride);
+    std::memcpy (tailWindow.get(), tailWindow.get() + tailBlock, tailBlock * sizeof (float));
+}
+
+void CabConvolverInput::push (const float* x, int n) noexcept
+{
+    n = std::min (n, maxBlock);
+    callStart = callEnd;
+    int64_t position = callEnd;
+    while (n > 0)
+    {
+        const int offset = (int) (position % headBlock);
+        const int count = std::min (headBlock - offset, n);
+        std::memcpy (headWindow.get() + headBlock + offset, x, (size_t) count * sizeof (float));
+        if (tailRingSize > 0)
+            std::memcpy (tailWindow.get() + tailBlock + position % tailBlock, x, (size_t) count * sizeof (float));
+
+        position += count;
+        x += count;
+        n -= count;
+
+        if (position % headBlock == 0)
+        {
+            completeHeadBlock (position / headBlock - 1);
+            if (tailRingSize > 0 && position % tailBlock == 0)
+                completeTailBlock (position / tailBlock - 1);
+        }
+    }
+    callEnd = position;
+
+    // The unfinished block as far as it goes: exact for the samples heard so far.
+    if (callEnd % headBlock != 0)
+        headFft->forward (headWindow.get(), partial.get(), partial.get() + headStride);
+}
+
+// ---- Convolver --------------------------------------------------------------------------------
+
+std::unique_ptr<CabConvolver> CabConvolver::create (const float* ir, int length, int maxTaps)
+{
+    length = std::min (length, maxTaps);
+    if (ir == nullptr || length <= 0)
+        return {};
+
+    std::unique_ptr<CabConvolver> c (new CabConvolver());
+    c->irSize = length;
+    c->layout = layoutFor (length);
+    c->headFft = &orv::RealFft::get (headFftSize);
+    c->tailFft = &orv::RealFft::get (tailFftSize);
+
+    // Partition j of the head holds taps [64 j, 64 j + 64), zero-padded to the FFT size; the
+    // tail's partitions start at its delay. The inverse FFT's factor is folded in here.
+    const auto transform = [&] (AlignedArray<float>& spectra, int partitions, int block, int fftSize, int stride,
+                                int firstTap, const orv::RealFft& fft) {
+        spectra.allocate ((size_t) partitions * 2 * (size_t) stride);
+        AlignedArray<float> time ((size_t) fftSize);
+        const float scale = 1.0f / (float) fftSize;
+        for (int j = 0; j < partitions; ++j)
+        {
+            time.clear();
+            const int start = firstTap + j * block;
+            const int count = std::max (0, std::min (block, length - start));
+            for (int i = 0; i < count; ++i)
+                time[(size_t) i] = ir[start + i] * scale;
+            float* spectrum = spectra.get() + (size_t) j * 2 * (size_t) stride;
+            fft.forward (time.get(), spectrum, spectrum + stride);
+        }
+    };
+    transform (c->headSpectra, c->layout.headPartitions, headBlock, headFftSize, headStride, 0, *c->headFft);
+    if (c->layout.tailPartitions > 0)
+        transform (c->tailSpectra, c->layout.tailPartitions, tailBlock, tailFftSize, tailStride, headTapsBeforeTail,
+                   *c->tailFft);
+
+    c->headAcc.allocate (headSpectrumFloats);
+    c->work.allocate (headSpectrumFloats);
+    c->workTime.allocate ((size_t) headFftSize);
+    if (c->layout.tailPartitions > 0)
+    {
+        c->tailAcc.allocate (tailSpectrumFloats);
+        c->tailWork.allocate ((size_t) tailFftSize);
+        c->tailOut.allocate (2 * (size_t) tailBlock);
+    }
+    return c;
+}
+
+void CabConvolver::accumulateHead (const CabConvolverInput& input, int64_t k) noexcept
+{
+    headAcc.clear();
+    sumProducts (headAcc.get(), 1, layout.headPartitions, k, [&] (int64_t b) { return input.headSpectrum (b); },
+                 [this] (int j) { return headPartition (j); }, headBins, headStride);
+}
+
+// Adds partitions [first, end) of the sum for 512-sample output block n, whose newest input
+// spectrum is that of block n - 2.
+void CabConvolver::accumulateTail (const CabConvolverInput& input, int64_t n, int first, int end) noexcept
+{
+    sumProducts (tailAcc.get(), first, end, n - 2, [&] (int64_t m) { return input.tailSpectrum (m); },
+                 [this] (int j) { return tailPartition (j); }, tailBins, tailStride);
+}
+
+void CabConvolver::finishTail (float* destination) noexcept
+{
+    tailFft->inverse (tailAcc.get(), tailAcc.get() + tailStride, tailWork.get());
+    std::memcpy (destination, tailWork.get() + tailBlock, tailBlock * sizeof (float));
+    tailAcc.clear();
+}
+
+// 64-sample block k is the q-th of the eight that prepare 512-sample block k / 8 + 1.
+void CabConvolver::tailStep (const CabConvolverInput& input, int64_t k) noexcept
+{
+    const int64_t n = k / 8 + 1;
+    const int q = (int) (k % 8);
+    if (q == 0)
+        tailAcc.clear();
+    accumulateTail (input, n, tailSliceStart (q), tailSliceStart (q + 1));
+    if (q == 7)
+        finishTail (tailOut.get() + (size_t) (n & 1) * tailBlock);
+}
+
+void CabConvolver::beginBlock (const CabConvolverInput& input, int64_t k) noexcept
+{
+    accumulateHead (input, k);
+    if (layout.tailPartitions > 0)
+        tailStep (input, k);
+    lastBlock = k;
+}
+
+// Catches up as if this convolver had heard the whole input: the 512-sample block now
+// playing is summed at once, and the next one as far as the steps before this block go.
+void CabConvolver::resync (const CabConvolverInput& input) noexcept
+{
+    const int64_t k = input.callStart / headBlock;
+    lastBlock = k - 1;
+    if (layout.tailPartitions > 0)
+    {
+        const int64_t n = k / 8;
+        tailAcc.clear();
+        accumulateTail (input, n, 0, layout.tailPartitions);
+        finishTail (tailOut.get() + (size_t) (n & 1) * tailBlock);
+        accumulateTail (input, n + 1, 0, tailSliceStart ((int) (k % 8)));
+    }
+    syncedInput = &input;
+    syncedEpoch = input.epoch;
+    synced = true;
+}
+
+void CabConvolver::process (const CabConvolverInput& input, float* out) noexcept
+{
+    if (! synced || syncedInput != &input || syncedEpoch != input.epoch || nextPosition != input.callStart)
+        resync (input);
+
+    for (int64_t position = input.callStart; position < input.callEnd;)
+    {
+        const int64_t k = position / headBlock;
+        const int offset = (int) (position % headBlock);
+        const int count = (int) std::min<int64_t> (headBlock - offset, input.callEnd - position);
+        if (k != lastBlock)
+            beginBlock (input, k);
+
+        orv::multiplySpectra (work.get(), work.get() + headStride, input.headSpectrum (k), headPartition (0),
+                              headAcc.get(), headAcc.get() + headStride, headBins, headStride);
+        headFft->inverse (work.get(), work.get() + headStride, workTime.get());
+        const float* y = workTime.get() + headBlock + offset;
+        if (layout.tailPartitions > 0)
+        {
+            const float* t = tailOut.get() + (size_t) ((position / tailBlock) & 1) * tailBlock + position % tailBlock;
+            for (int i = 0; i < count; ++i)
+                out[i] = y[i] + t[i];
+        }
+        else
+        {
+            std::memcpy (out, y, (size_t) count * sizeof (float));
+        }
+        out += count;
+        position += count;
+    }
+    nextPosition = input.callEnd;
+}

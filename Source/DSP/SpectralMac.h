@@ -1,0 +1,19 @@
+// Complex multiply-accumulate over split spectra (real parts, then at `stride` floats the
+// imaginary parts), the inner loop of partitioned convolution. SSE2 everywhere; AVX2 with
+// FMA where the processor has it, chosen once at start-up.
+#pragma once
+
+namespace orv
+{
+// acc += sum over j of x[j] * h[j], bin by bin, for bins [0, bins). bins is a multiple of
+// 8; every spectrum and both accumulators are 32-byte aligned. Audio thread safe.
+void accumulateSpectra (float* accRe, float* accIm, const float* const* x, const float* const* h, int count,
+                        int bins, int stride) noexcept;
+
+// acc = x * h + acc0 (acc0 split like acc; may be acc itself).
+void multiplySpectra (float* accRe, float* accIm, const float* x, const float* h, const float* acc0Re,
+                      const float* acc0Im, int bins, int stride) noexcept;
+
+// True when the AVX2/FMA loops run (for reports and tests).
+bool spectralMacUsesAvx2() noexcept;
+} // namespace orv

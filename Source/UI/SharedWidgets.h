@@ -1,0 +1,61 @@
+// Controls shared by the editor's top bar and the pages:
+// - InteractiveSlider: every knob and slider; a fine drag speed while Shift is held, and a
+//   reset hook plus a re-send of the value after a double-click or an Alt-click;
+// - ReverbHpfSlider: its lower half of travel covers 20 to 500 Hz linearly;
+// - OnOffButton: a cab slot's power key, showing "ON" or "OFF" from its parameter.
+// Message thread only.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class InteractiveSlider : public juce::Slider
+{
+public:
+    InteractiveSlider() = default;
+    ~InteractiveSlider() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+    // Makes the slider's listeners (a parameter attachment among them) hear its current value
+    // again, in one notification, even though it does not change.
+    void resendCurrentValue();
+
+    // Runs after a double-click or an Alt-click on an enabled slider.
+    std::function<void()> onReset;
+    // Mouse travel in pixels for the whole range, normally and with Shift held.
+    int normalDragDistance = 500;
+    int fineDragDistance = 4000;
+
+private:
+    void applyDragSpeed (const juce::ModifierKeys& mods);
+
+    bool altHeldOnPress = false;
+};
+
+class ReverbHpfSlider : public InteractiveSlider
+{
+public:
+    double proportionOfLengthToValue (double proportion) override;
+    double valueToProportionOfLength (double value) override;
+
+    static constexpr double lowestHz = 20.0;
+    static constexpr double midHz = 500.0; // at half travel
+};
+
+class OnOffButton : public juce::TextButton
+{
+public:
+    OnOffButton (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    juce::String parameterID;
+};
