@@ -114,6 +114,8 @@ TEST_F (PresetHosting, BarShowsThePresetAndItsModifiedMarkAtOnce)
 
 TEST_F (PresetHosting, DefaultPresetWaitEndsOnTheTickTheFileAppears)
 {
+    ASSERT_TRUE (processor->getPresetRootFolder().getChildFile ("Factory/Default.orv").deleteFile());
+    reopen();
     EXPECT_TRUE (editor->isWaitingForDefaultPreset());
     tick (*editor, clock, 3);
     EXPECT_TRUE (editor->isWaitingForDefaultPreset());
