@@ -8,7 +8,8 @@ PACKAGES=(
     juce-modules-source libjack-jackd2-dev libfftw3-dev
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
-    xvfb jackd2 xauth openbox
+    xvfb jackd2 xauth
+    xdotool openbox wmctrl
 )
 
 missing=()

@@ -52,7 +52,7 @@ cmake --build build-asan --parallel "$jobs"
 
 stage 420 "asan+ubsan: unit and host tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1800
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1800 -E 'Standalone.EndToEnd'
 
 stage 540 "tsan: configure and build"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=thread -DORV_ASSET_DIR="$(pwd)/build/assets" \

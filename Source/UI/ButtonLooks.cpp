@@ -162,35 +162,19 @@ struct InfoCardButtonLookAndFeel : juce::LookAndFeel_V4
         g.drawText (button.getButtonText().toUpperCase(), boundsOf (button), juce::Justification::centred, false);
     }
 };
+
+// One instance per look, built on first use, after JUCE's own static colours.
+template <typename Look>
+juce::LookAndFeel_V4& sharedLook()
+{
+    static Look look;
+    return look;
+}
 } // namespace
 
-juce::LookAndFeel_V4& getAdvancedAmpToggleButtonLookAndFeel()
-{
-    static AdvancedAmpToggleButtonLookAndFeel look;
-    return look;
-}
-
-juce::LookAndFeel_V4& getPresetSelectorButtonLookAndFeel()
-{
-    static PresetSelectorButtonLookAndFeel look;
-    return look;
-}
-
-juce::LookAndFeel_V4& getRandoButtonLookAndFeel()
-{
-    static RandoButtonLookAndFeel look;
-    return look;
-}
-
-juce::LookAndFeel_V4& getNoDrawLookAndFeel()
-{
-    static NoDrawLookAndFeel look;
-    return look;
-}
-
-juce::LookAndFeel_V4& getInfoCardButtonLookAndFeel()
-{
-    static InfoCardButtonLookAndFeel look;
-    return look;
-}
+juce::LookAndFeel_V4& getAdvancedAmpToggleButtonLookAndFeel() { return sharedLook<AdvancedAmpToggleButtonLookAndFeel>(); }
+juce::LookAndFeel_V4& getPresetSelectorButtonLookAndFeel() { return sharedLook<PresetSelectorButtonLookAndFeel>(); }
+juce::LookAndFeel_V4& getRandoButtonLookAndFeel() { return sharedLook<RandoButtonLookAndFeel>(); }
+juce::LookAndFeel_V4& getNoDrawLookAndFeel() { return sharedLook<NoDrawLookAndFeel>(); }
+juce::LookAndFeel_V4& getInfoCardButtonLookAndFeel() { return sharedLook<InfoCardButtonLookAndFeel>(); }
 } // namespace orvLAB::ui

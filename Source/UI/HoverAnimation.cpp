@@ -204,6 +204,18 @@ float progress (int32_t elapsed, int durationMs)
         return 1.0f;
     return juce::jlimit (0.0f, 1.0f, (float) elapsed / (float) durationMs);
 }
+
+// A fade-in step of the label; at its end the label is fully opaque and the hint moves on.
+void fadeLabelIn (HoverHint& hint, juce::Label& label, int32_t elapsed, int durationMs, HoverHint::State next)
+{
+    const float p = progress (elapsed, durationMs);
+    label.setAlpha (p);
+    if (p >= 0.999f)
+    {
+        label.setAlpha (1.0f);
+        hint.state = next;
+    }
+}
 } // namespace
 
 HoverHint::~HoverHint() { detachHoverHint (*this); }
@@ -275,16 +287,8 @@ void stepHoverHint (HoverHint& hint, juce::uint32 nowMs)
     switch (hint.state)
     {
         case HoverHint::valueFadingIn:
-        {
-            const float p = progress (elapsed, hint.valueFadeInMs);
-            label->setAlpha (p);
-            if (p >= 0.999f)
-            {
-                label->setAlpha (1.0f);
-                hint.state = HoverHint::valueShown;
-            }
+            fadeLabelIn (hint, *label, elapsed, hint.valueFadeInMs, HoverHint::valueShown);
             break;
-        }
         case HoverHint::valueHolding:
             if (elapsed >= hint.holdMs)
             {
@@ -317,16 +321,8 @@ void stepHoverHint (HoverHint& hint, juce::uint32 nowMs)
             break;
         }
         case HoverHint::captionFadingIn:
-        {
-            const float p = progress (elapsed, hint.fadeMs);
-            label->setAlpha (p);
-            if (p >= 0.999f)
-            {
-                label->setAlpha (1.0f);
-                hint.state = HoverHint::idleCaption;
-            }
+            fadeLabelIn (hint, *label, elapsed, hint.fadeMs, HoverHint::idleCaption);
             break;
-        }
         default:
             break;
     }
