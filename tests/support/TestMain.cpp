@@ -2,6 +2,8 @@
 // can be pumped deterministically from the tests. XDG_CONFIG_HOME points at a temporary
 // folder for the whole run, so no test (nor a processor's first timer tick) ever writes
 // into the real user's preset folder.
+#include "HeadlessDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -10,6 +12,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    testutil::stayOffAnyXServerUnlessPromised();
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto config = juce::File::createTempFile ("orvvix-test-config");
