@@ -2,7 +2,6 @@
 #include "EditorTestSupport.h"
 
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/InfoCard.h"
 
