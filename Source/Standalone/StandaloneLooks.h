@@ -41,19 +41,22 @@ private:
     juce::uint32 startTime = 0;
 };
 
+// Keeps an animator alive for as long as its component's property set holds the holder.
+template <typename Animator>
+class AnimatorHolder : public juce::DynamicObject
+{
+public:
+    explicit AnimatorHolder (juce::Component& c) : animator (new Animator (c)) {}
+    ~AnimatorHolder() override = default;
+    juce::ReferenceCountedObjectPtr<Animator> animator;
+};
+
 class HoverAnimator : public FadingHoverAnimator
 {
 public:
     explicit HoverAnimator (juce::Component& c);
 };
-
-class HoverAnimatorHolder : public juce::DynamicObject
-{
-public:
-    explicit HoverAnimatorHolder (juce::Component& c) : animator (new HoverAnimator (c)) {}
-    ~HoverAnimatorHolder() override = default;
-    juce::ReferenceCountedObjectPtr<HoverAnimator> animator;
-};
+using HoverAnimatorHolder = AnimatorHolder<HoverAnimator>;
 
 void installStandaloneHoverAnimator (juce::Component& component);
 float getStandaloneHoverAlpha (const juce::Component& component, bool fallbackHovered);
@@ -77,14 +80,7 @@ class HoverAnimator : public juce::orvvix_standalone::FadingHoverAnimator
 public:
     explicit HoverAnimator (juce::Component& c);
 };
-
-class HoverAnimatorHolder : public juce::DynamicObject
-{
-public:
-    explicit HoverAnimatorHolder (juce::Component& c) : animator (new HoverAnimator (c)) {}
-    ~HoverAnimatorHolder() override = default;
-    juce::ReferenceCountedObjectPtr<HoverAnimator> animator;
-};
+using HoverAnimatorHolder = juce::orvvix_standalone::AnimatorHolder<HoverAnimator>;
 
 void installStartupHoverAnimator (juce::Component& component);
 float getStartupHoverAlpha (const juce::Component& component);

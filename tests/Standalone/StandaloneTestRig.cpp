@@ -80,7 +80,7 @@ Rig::~Rig()
 
 juce::AudioProcessorValueTreeState& Rig::tree()
 {
-    return static_cast<OrvVixAmpAudioProcessor&> (*holder->processor).getValueTreeState();
+    return static_cast<OrvVixAmpAudioProcessor&> (*h().processor).getValueTreeState();
 }
 
 float Rig::safeMode()

@@ -38,7 +38,9 @@ struct Rig
     explicit Rig (std::vector<fakeaudio::TypeSpec> specs = { fakeaudio::TypeSpec() }, bool live = true);
     ~Rig();
 
-    fakeaudio::FakeDevice* device() { return fakeaudio::current (holder->deviceManager); }
+    // The holder, also after a window took it over (`lent`).
+    Holder& h() { return holder != nullptr ? *holder : *lent; }
+    fakeaudio::FakeDevice* device() { return fakeaudio::current (h().deviceManager); }
     juce::AudioProcessorValueTreeState& tree();
     float safeMode();
     void setSafeMode (bool on);
@@ -49,6 +51,7 @@ struct Rig
     juce::PropertySet settings;
     juce::File folder;
     std::unique_ptr<Holder> holder;
+    Holder* lent = nullptr;
     juce::StringArray errors;
     juce::Array<int> finished;
 };

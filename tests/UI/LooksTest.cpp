@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UI/EditorLooks.h"
 #include "UI/FlashAnimation.h"
 #include "UI/HoverAnimation.h"
 #include "UI/SharedLooks.h"
@@ -29,7 +30,8 @@ struct Knob
     {
         juce::Image image (juce::Image::ARGB, knobSize, knobSize, true);
         juce::Graphics g (image);
-        drawMasterKnob (g, 0, 0, knobSize, knobSize, startAngle, endAngle, slider);
+        OrvVixAmpAudioProcessorEditor::MasterKnobLookAndFeel look;
+        look.drawRotarySlider (g, 0, 0, knobSize, knobSize, 0.0f, startAngle, endAngle, slider);
         return image;
     }
 };

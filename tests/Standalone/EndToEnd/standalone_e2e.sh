@@ -2,7 +2,8 @@
 # The standalone program end to end on a JACK server's dummy driver and Xvfb: a take fed
 # by a JACK client, its two files checked against the fed samples and an offline render,
 # the settings file after SIGTERM and after a window-manager close, a server that stops
-# mid-take, kill -9 mid-take, and the paths without a display or without audio.
+# mid-take, kill -9 mid-take, the paths without a display or without audio, and the
+# first start's recordings-folder prompt closed by a quit request.
 # Stops everything it started, by PID.
 #
 #   standalone_e2e.sh APP ORVVIX_CLI FEEDER WAV_CHECK SOURCE_DIR
@@ -273,5 +274,16 @@ sleep 1
 [ "$(ls "$rec" | wc -l)" = "$before" ] || die "a take was written without an audio device"
 kill -TERM "$A"; wait_exit "$A" 5 || die "no exit"
 log "no audio: $(grep -m1 orvVIX "$work/app.log")"
+
+# ---- First start: the recordings-folder prompt; a quit request closes it, then quits -------
+export HOME="$work/first" XDG_CONFIG_HOME="$work/first/.config"
+settings="$XDG_CONFIG_HOME/orvVIX/orvVIX.settings"
+start_app
+wait_for 20 bash -c "xdotool search --name '^Choose orvVIX recordings folder$'" || die "no first-run chooser"
+kill -TERM "$A"
+wait_exit "$A" 5 || die "a quit request with the chooser open did not quit"
+[ "$exit_code" = "0" ] || die "exit code $exit_code with the chooser open"
+[ "$(setting recordingsFolderPrompted)" = "1" ] || die "the cancelled prompt was not remembered"
+log "first start: the chooser opened; SIGTERM closed it and quit; the prompt is remembered"
 
 log "all passed"
