@@ -108,6 +108,8 @@ public:
     // setStateInformation's work; true when the document was accepted and applied.
     bool restoreState (const void* data, int sizeInBytes);
     bool wasHostStateRestored() const noexcept { return hostStateRestored.load(); }
+    // True once the first timer tick (installation, then the default preset) has run.
+    bool hasRunFirstTick() const noexcept { return shippedPresetsInstalled.load(); }
     juce::String buildPresetDocument (juce::ValueTree state);
     bool parsePresetDocument (const void* data, int sizeInBytes, juce::ValueTree& result,
                               juce::String* reason = nullptr);

@@ -15,17 +15,10 @@ using orvLAB::ui::OrvQenOkDialogContent;
 struct EditorDialogs : EditorFixture
 {
     // Moves the clock and runs the message loop until the hosts' 16 ms timers have seen it.
-    bool after (juce::uint32 ms, const std::function<bool()>& seen, int timeoutMs = 3000)
+    bool after (juce::uint32 ms, const std::function<bool()>& seen)
     {
         clock.advance (ms);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! seen())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            testutil::pumpMessages (5);
-        }
-        return true;
+        return testutil::pumpUntil (seen);
     }
 
     OrvQenOkDialogContent* card (OrvVixAmpAudioProcessorEditor::DialogHost* host)

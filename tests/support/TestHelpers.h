@@ -3,6 +3,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 #include "Processor/PluginProcessor.h"
 
 namespace testutil
@@ -11,6 +13,29 @@ namespace testutil
 inline void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the message loop until the condition holds, however loaded the machine; false after
+// the timeout.
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
+// Runs the message loop past the processor's first 50 ms timer tick (presets installed, the
+// default loaded) and the change messages it posted: a fixed wait misses it on a busy machine.
+inline bool pumpPastFirstTick (OrvVixAmpAudioProcessor& p)
+{
+    const bool ran = pumpUntil ([&p] { return p.hasRunFirstTick(); });
+    pumpMessages (50);
+    return ran;
 }
 
 inline juce::RangedAudioParameter* param (OrvVixAmpAudioProcessor& p, const juce::String& id)
