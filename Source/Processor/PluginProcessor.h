@@ -108,8 +108,6 @@ public:
     // setStateInformation's work; true when the document was accepted and applied.
     bool restoreState (const void* data, int sizeInBytes);
     bool wasHostStateRestored() const noexcept { return hostStateRestored.load(); }
-    // True once the first timer tick (installation, then the default preset) has run.
-    bool hasRunFirstTick() const noexcept { return shippedPresetsInstalled.load(); }
     juce::String buildPresetDocument (juce::ValueTree state);
     bool parsePresetDocument (const void* data, int sizeInBytes, juce::ValueTree& result,
                               juce::String* reason = nullptr);
@@ -142,6 +140,8 @@ public:
     // ---- Message thread -------------------------------------------------------------------
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // True once the first 50 ms tick has installed the shipped presets and loaded the default.
+    bool hasRunFirstTick() const noexcept { return firstTickDone.load(); }
     orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
 
     // ---- Tuner (message thread unless noted) ----------------------------------------------
@@ -258,6 +258,7 @@ private:
     std::atomic<bool> hostStateRestored { false };
     std::atomic<bool> shippedPresetsInstalled { false };
     std::atomic<bool> defaultPresetLoaded { false };
+    std::atomic<bool> firstTickDone { false };
 
     // Serialises whole-state replacements (host restores, the first-tick default preset),
     // so a restore on the host's thread can never be overtaken by the default preset.

@@ -3,8 +3,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
-
 #include "Processor/PluginProcessor.h"
 
 namespace testutil
@@ -15,27 +13,28 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// Runs the message loop until the condition holds, however loaded the machine; false after
-// the timeout.
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+// Runs the message loop until the condition holds or the timeout passes; a loaded machine
+// can delay timers far beyond their period, so tests wait for what they need, not for a time.
+template <typename Condition>
+inline bool pumpUntil (Condition&& condition, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! condition())
     {
-        if (juce::Time::getMillisecondCounter() > end)
+        if (juce::Time::getMillisecondCounterHiRes() > end)
             return false;
         pumpMessages (5);
     }
     return true;
 }
 
-// Runs the message loop past the processor's first 50 ms timer tick (presets installed, the
-// default loaded) and the change messages it posted: a fixed wait misses it on a busy machine.
-inline bool pumpPastFirstTick (OrvVixAmpAudioProcessor& p)
+// Waits for the processor's first timer tick (shipped presets, default preset), then lets
+// the change messages it posted go out.
+inline bool waitForFirstTick (const OrvVixAmpAudioProcessor& p)
 {
-    const bool ran = pumpUntil ([&p] { return p.hasRunFirstTick(); });
-    pumpMessages (50);
-    return ran;
+    const bool ticked = pumpUntil ([&] { return p.hasRunFirstTick(); });
+    pumpMessages (30);
+    return ticked;
 }
 
 inline juce::RangedAudioParameter* param (OrvVixAmpAudioProcessor& p, const juce::String& id)
