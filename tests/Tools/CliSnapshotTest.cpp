@@ -29,8 +29,7 @@ TEST (CliSnapshot, ExitCodes)
         { { "snapshot", "--out", out, "--page", "amps" }, 2 },
         { { "snapshot", "--out", out, "--scale", "3" }, 2 },
         { { "snapshot", "--out", out, "--set", "noSuchParameter=1" }, 2 },
-        { { "snapshot", "--out", out, "--overlay", "presets" }, 1 },
-        { { "snapshot", "--out", out, "--overlay", "save-prompt" }, 1 },
+        { { "snapshot", "--out", out, "--overlay", "settings" }, 2 },
         { { "snapshot", "--out", folder.getChildFile ("missing/dir/x.png").getFullPathName(), "--settle-ms", "0" }, 1 },
     };
     for (const auto& [args, code] : cases)
