@@ -376,9 +376,7 @@ OrvVixAmpAudioProcessorEditor::resolveEditor (const juce::Component::SafePointer
 
 CabSelector* OrvVixAmpAudioProcessorEditor::findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref)
 {
-    // The cab selectors arrive with the cab page; until then nothing resolves to one.
-    juce::ignoreUnused (ref);
-    return nullptr;
+    return dynamic_cast<CabSelector*> (ref.getComponent());
 }
 
 OrvVixAmpAudioProcessorEditor::DialogHost*
