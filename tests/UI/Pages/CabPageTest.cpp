@@ -148,7 +148,7 @@ TEST_F (CabPage, RandoLeavesAOneIrUserSlotAlone)
     const int before2 = cab().getSelector (2)->getSelectedIndex();
     CabView::seedRandomEngineForTest (7);
     cab().randomizeCabs();
-    EXPECT_TRUE (s1.isUserMode());
+    EXPECT_TRUE (s1.isInUserMode());
     EXPECT_EQ (s1.getSelectedIndex(), 1);
     EXPECT_EQ (processor->getUserCabIrIndex (1), 1);
     EXPECT_NE (cab().getSelector (2)->getSelectedIndex(), before2);

@@ -97,7 +97,7 @@ TEST_F (UserIrs, OneChosenFileLoadsItsFolderAndSelectsIt)
     waitForLoad (s);
 
     EXPECT_EQ (processor->getUserIRBankEntries(), juce::StringArray ({ "beta", "Zeta" }));
-    EXPECT_TRUE (s.isUserMode());
+    EXPECT_TRUE (s.isInUserMode());
     EXPECT_EQ (s.getComboBox().getText(), "User: beta");
     EXPECT_EQ (processor->getUserCabIrIndex (2), 1);
     EXPECT_EQ (processor->getChain (1).getCabUserIndex (2), 1); // both channel chains
@@ -134,7 +134,7 @@ TEST_F (UserIrs, NothingValidOrACancelChangesNothing)
         selector (1).chooseUserIrs();
         waitForLoad (selector (1));
         EXPECT_EQ (processor->getUserIRBankEntries(), before);
-        EXPECT_FALSE (selector (1).isUserMode());
+        EXPECT_FALSE (selector (1).isInUserMode());
         EXPECT_EQ (selector (1).getSelectedIndex(), cabBefore);
         EXPECT_EQ (selector (1).getChooser(), nullptr);
         EXPECT_FALSE (selector (1).isLoading());

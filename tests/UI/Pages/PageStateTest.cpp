@@ -101,9 +101,9 @@ TEST_F (PageFixture, AHostRestoreShowsOnEveryPage)
 
     auto& s1 = *cab().getSelector (1);
     auto& s2 = *cab().getSelector (2);
-    EXPECT_TRUE (s1.isUserMode());
+    EXPECT_TRUE (s1.isInUserMode());
     EXPECT_EQ (s1.getComboBox().getText(), "User: Bravo");
-    EXPECT_FALSE (s2.isUserMode());
+    EXPECT_FALSE (s2.isInUserMode());
     EXPECT_EQ (s2.getSelectedIndex(), 12);
     folder.deleteRecursively();
 }
