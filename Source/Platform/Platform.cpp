@@ -19,6 +19,9 @@ struct Overrides
     std::function<bool (Key)> keyQuery;
     std::function<uint32_t()> clockMs;
     std::function<double()> clockMsHiRes;
+    // The tuner's engine thread reads the clock every analysis step: without an override
+    // it must not take the lock.
+    std::atomic<bool> clockOverridden { false };
 };
 
 Overrides& overrides()
@@ -123,6 +126,9 @@ void setKeyStateOverride (std::function<bool (Key)> query)
 
 uint32_t nowMs()
 {
+    if (! overrides().clockOverridden.load (std::memory_order_acquire))
+        return juce::Time::getMillisecondCounter();
+
     std::function<uint32_t()> f;
     {
         auto& o = overrides();
@@ -134,6 +140,9 @@ uint32_t nowMs()
 
 double nowMsHiRes()
 {
+    if (! overrides().clockOverridden.load (std::memory_order_acquire))
+        return juce::Time::getMillisecondCounterHiRes();
+
     std::function<double()> f;
     {
         auto& o = overrides();
@@ -147,6 +156,7 @@ void setClockOverride (std::function<uint32_t()> ms, std::function<double()> msH
 {
     auto& o = overrides();
     std::lock_guard<std::mutex> g (o.lock);
+    o.clockOverridden.store (ms != nullptr || msHiRes != nullptr, std::memory_order_release);
     o.clockMs = std::move (ms);
     o.clockMsHiRes = std::move (msHiRes);
 }

@@ -1,55 +1,75 @@
 #include "Presets/PresetController.h"
 
+#include "Platform/Platform.h"
+#include "Presets/PresetDialogs.h"
+#include "Presets/PresetIds.h"
+#include "Presets/PresetPopup.h"
+
 namespace orvLAB::presets
 {
 namespace
 {
-const juce::Colour barColour (0xff2d2d2d);
-constexpr float barCornerRadius = 12.0f;
+constexpr int popupWatchMs = 33;
+constexpr int popupGap = 6; // between the bar and the popup
+constexpr int popupFadeInMs = 150;
 
-// What the bar shows of an id: the preset's own name, without its bank folder.
-juce::String displayNameFor (const juce::String& presetId)
+const char* const loadFailedTitle = "Preset not loaded";
+const char* const loadFailedMessage = "We couldn't load this preset. Please try again.";
+
+// The name part of an id, or the whole id when it cannot be split.
+juce::String nameOfId (const juce::String& id, const juce::String& separator)
 {
-    const auto trimmed = presetId.trim();
-    return trimmed.fromLastOccurrenceOf ("/", false, false);
+    juce::String folder, name;
+    return splitPresetId (id, separator, folder, name) ? name : id;
 }
 } // namespace
 
-Controller::Bar::Bar()
+Controller::Controller (Provider& p, juce::Component& h, const Style& s, const Settings& st)
+    : provider (&p), host (&h), style (s), settings (st)
 {
-    display.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    display.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-    display.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-    display.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    display.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    display.setWantsKeyboardFocus (false);
-    display.setMouseClickGrabsKeyboardFocus (false);
-    addAndMakeVisible (display);
-}
+    lookAndFeel = std::make_unique<OrvGlobalLNF>();
+    if (&host->getLookAndFeel() != lookAndFeel.get())
+        host->setLookAndFeel (lookAndFeel.get());
 
-void Controller::Bar::resized()
-{
-    // The name sits in the middle; the ends stay free for the bar's step buttons.
-    display.setBounds (getLocalBounds().reduced (48, 4));
-}
+    bar = std::make_unique<Bar> (static_cast<PresetBar::Owner&> (*this));
+    bar->setStyle (style);
+    host->addAndMakeVisible (bar.get());
 
-void Controller::Bar::paint (juce::Graphics& g)
-{
-    g.setColour (barColour);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), barCornerRadius);
-}
+    auto* flash = new FlashOverlay(); // deleted by this controller
+    flashOverlay = flash;
+    bar->setFlashOverlay (flash);
 
-Controller::Controller (Provider& p, juce::Component& h, juce::String fileExtension)
-    : provider (p), host (h), extension (std::move (fileExtension)), bar (std::make_unique<Bar>())
-{
-    host.addAndMakeVisible (bar.get());
     rescanAndKeepSelection();
+    refreshDisplay();
 }
 
 Controller::~Controller()
 {
-    if (bar != nullptr)
-        host.removeChildComponent (bar.get());
+    // Dialogs, the popup and its rows hold weak references: from here on they do nothing.
+    masterReference.clear();
+    stopTimer();
+    if (popupCallout != nullptr)
+        closeHeldCallout (popupCallout);
+
+    if (lookAndFeel != nullptr && &host->getLookAndFeel() == lookAndFeel.get())
+        host->setLookAndFeel (nullptr);
+
+    delete flashOverlay.getComponent();
+    bar.reset();
+    lookAndFeel.reset();
+}
+
+//==============================================================================
+void Controller::refreshDisplay()
+{
+    if (bar == nullptr)
+        return;
+    auto text = displayNameFor (currentPresetId, lists.orderedEntries, settings.idSeparator);
+    if (modified)
+        text << " *";
+    auto& display = bar->getDisplayButton();
+    display.setLabel (text);
+    display.setTooltip (currentPresetId);
 }
 
 void Controller::setCurrentPreset (const juce::String& presetId, bool isModified)
@@ -59,45 +79,292 @@ void Controller::setCurrentPreset (const juce::String& presetId, bool isModified
     refreshDisplay();
 }
 
-void Controller::refreshDisplay()
+void Controller::rescan()
 {
-    if (bar == nullptr)
-        return;
-    auto text = displayNameFor (currentPresetId);
-    if (modified)
-        text << " *";
-    bar->display.setButtonText (text);
-    bar->repaint();
+    lists = scanPresetLists (provider->getPresetRoot(), settings.fileExtension, settings.idSeparator,
+                             [this] (const juce::String& id) { return isFactory (id); }, currentPresetId);
 }
 
 void Controller::rescanAndKeepSelection()
 {
-    const auto file = provider.getFileForPreset (currentPresetId);
-    if (file == juce::File() || ! file.existsAsFile())
-        currentPresetId = "Factory/Default";
+    rescan();
     modified = false;
     refreshDisplay();
 }
 
+bool Controller::isFactory (const juce::String& presetId) const
+{
+    return settings.factoryTest ? settings.factoryTest (presetId) : provider->isFactoryPreset (presetId);
+}
+
+bool Controller::presetFileExists (const juce::String& presetId) const
+{
+    const auto file = provider->getFileForPreset (presetId);
+    return file.getFullPathName().isNotEmpty() && file.exists() && ! file.isDirectory();
+}
+
+void Controller::showNotice (const juce::String& title, const juce::String& message, const juce::String& button)
+{
+    showOK (*host, title, message, [] {}, button);
+}
+
+//==============================================================================
+// The popup.
+
+Controller::Popup* Controller::getPopup() const noexcept
+{
+    auto* box = popupCallout.getComponent();
+    return box != nullptr && box->getNumChildComponents() > 0 ? dynamic_cast<Popup*> (box->getChildComponent (0))
+                                                              : nullptr;
+}
+
+void Controller::displayButtonPressed()
+{
+    openPopupAtSaveRow = false;
+    buildPresetMenu();
+}
+
+void Controller::buildPresetMenu()
+{
+    const auto now = orv::platform::nowMs();
+    if (popupReopenBlockedUntilMs != 0 && (juce::int32) (popupReopenBlockedUntilMs - now) > 0)
+        return;
+    if (popupCallout != nullptr)
+        closePopup();
+    else
+        openPopup();
+}
+
+void Controller::closePopup()
+{
+    stopTimer();
+    if (popupCallout != nullptr)
+        closeHeldCallout (popupCallout);
+    popupReopenBlockedUntilMs = juce::jmax ((juce::uint32) 1, orv::platform::nowMs() + (juce::uint32) style.popupReopenDelayMs);
+    if (callbacks.onPopupClosed)
+        callbacks.onPopupClosed();
+}
+
+void Controller::openPopup()
+{
+    const bool focusSave = std::exchange (openPopupAtSaveRow, false);
+    rescan();
+    auto rows = buildPresetMenuRows (lists, currentPresetId,
+                                     { settings.idSeparator, callbacks.onSelectUserIrs != nullptr,
+                                       callbacks.onReloadDefaultIrs != nullptr });
+
+    juce::WeakReference<Controller> weak (this);
+    Popup::Actions actions;
+    actions.onPresetChosen = [weak] (const juce::String& id)
+    {
+        if (auto* c = weak.get())
+            c->loadPreset (id);
+    };
+    actions.onSave = [weak] { if (auto* c = weak.get()) c->showSavePrompt(); };
+    actions.onDelete = [weak] { if (auto* c = weak.get()) c->deleteCurrentPreset(); };
+    actions.onSelectUserIrs = [weak] { if (auto* c = weak.get(); c != nullptr && c->callbacks.onSelectUserIrs) c->callbacks.onSelectUserIrs(); };
+    actions.onReloadDefaultIrs = [weak] { if (auto* c = weak.get(); c != nullptr && c->callbacks.onReloadDefaultIrs) c->callbacks.onReloadDefaultIrs(); };
+
+    auto popup = std::make_unique<Popup> (*this, style, currentPresetId, std::move (rows), std::move (actions), focusSave);
+    popup->deleteEnabled = ! isFactory (currentPresetId);
+    popup->setSize (bar->getWidth(), Popup::heightForRows (popup->getNumRows(), style));
+    auto* content = popup.get();
+
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), bar->getBounds(), host);
+    if (&box.getLookAndFeel() != &presetPopupCalloutLook())
+        box.setLookAndFeel (&presetPopupCalloutLook());
+    box.setArrowSize (0.0f);
+    box.setSize (content->getWidth(), content->getHeight());
+    content->calloutPosition = { bar->getX(), bar->getBottom() + popupGap };
+    content->calloutPositionKnown = true;
+    content->keepBoxInPlace();
+
+    box.setAlpha (0.0f);
+    box.setDismissalMouseClicksAreAlwaysConsumed (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, popupFadeInMs);
+
+    popupCallout = &box;
+    if (callbacks.onPopupShown)
+        callbacks.onPopupShown();
+    startTimer (popupWatchMs);
+
+    if (content->getList().isShowing())
+        content->getList().grabKeyboardFocus();
+}
+
+void Controller::timerCallback()
+{
+    if (popupCallout != nullptr)
+        return;
+    stopTimer();
+    if (callbacks.onPopupClosed)
+        callbacks.onPopupClosed();
+}
+
+//==============================================================================
+// Load and step.
+
 bool Controller::loadPreset (const juce::String& presetId)
 {
     const auto id = presetId.trim();
-    if (provider.getFileForPreset (id) == juce::File())
+    if (id.isEmpty())
         return false;
-    if (callbacks.onBeforeLoad)
-        callbacks.onBeforeLoad (id);
-    if (! provider.loadPreset (id))
-        return false;
-    setCurrentPreset (id, false);
-    if (callbacks.onAfterLoad)
-        callbacks.onAfterLoad (id);
-    return true;
+    if (presetFileExists (id))
+    {
+        if (callbacks.onBeforeLoad)
+            callbacks.onBeforeLoad (id);
+        if (provider->loadPreset (id))
+        {
+            currentPresetId = id;
+            modified = false;
+            refreshDisplay();
+            flashBar();
+            if (callbacks.onAfterLoad)
+                callbacks.onAfterLoad (id);
+            return true;
+        }
+    }
+    showNotice (loadFailedTitle, loadFailedMessage);
+    return false;
 }
 
+void Controller::stepPreset (int direction)
+{
+    const auto& entries = lists.orderedEntries;
+    const int n = (int) entries.size();
+    if (n == 0)
+        return;
+    int i = 0;
+    for (int k = 0; k < n; ++k)
+        if (entries[(size_t) k].id.equalsIgnoreCase (currentPresetId))
+        {
+            i = k;
+            break;
+        }
+    loadPreset (entries[(size_t) ((n + direction + i) % n)].id);
+}
+
+void Controller::loadNextPreset() { stepPreset (1); }
+void Controller::loadPreviousPreset() { stepPreset (-1); }
+
+void Controller::flashBar()
+{
+    if (callbacks.onFlash)
+    {
+        callbacks.onFlash (*bar);
+        return;
+    }
+    auto* flash = flashOverlay.getComponent();
+    if (flash == nullptr)
+        return;
+    if (flash->getParentComponent() == nullptr && bar != nullptr)
+        bar->addChildComponent (flash);
+    if (bar != nullptr)
+        flash->setBounds (bar->getDisplayButton().getBounds());
+    flash->toFront (false);
+    flash->startFlash (style.flashFadeInMs, style.flashFadeOutMs, style.flashPeakAlpha);
+}
+
+//==============================================================================
+// Save.
+
+void Controller::showSavePrompt()
+{
+    juce::String defaultText ("My Preset");
+    const auto current = currentPresetId.trim();
+    if (current.isNotEmpty() && ! current.equalsIgnoreCase (defaultPresetId))
+        defaultText = nameOfId (current, settings.idSeparator);
+
+    juce::WeakReference<Controller> weak (this);
+    showNamePrompt (*host, "Save Preset", "Enter a name for the new preset", defaultText,
+                    [weak] (const juce::String& typed)
+                    {
+                        if (auto* c = weak.get())
+                            c->onSaveNameEntered (typed);
+                    },
+                    [] {});
+}
+
+void Controller::onSaveNameEntered (const juce::String& typed)
+{
+    const auto name = sanitisePresetName (typed);
+    if (name.isEmpty())
+    {
+        showNotice ("Invalid Name", "Enter a preset name to continue.");
+        return;
+    }
+    // The id as the folder scan will list the saved file ("x.orv.orv" is listed as "x.orv").
+    const PendingSave pending { normalisePresetId ("User/" + name), provider->getFileForPreset ("User/" + name) };
+    if (pending.file.getFullPathName().isNotEmpty() && pending.file.existsAsFile())
+    {
+        juce::WeakReference<Controller> weak (this);
+        showConfirm (*host, "Overwrite Preset",
+                     "A preset called \"" + nameOfId (pending.id, settings.idSeparator)
+                         + "\" already exists. Overwrite it?",
+                     [weak, pending]
+                     {
+                         if (auto* c = weak.get())
+                             c->savePresetAs (pending, true);
+                     },
+                     [] {}, "OVERWRITE", "CANCEL");
+        return;
+    }
+    savePresetAs (pending, false);
+}
+
+void Controller::savePresetAs (const PendingSave& pending, bool overwrite)
+{
+    // Only a file that is really there counts as saved, whatever the provider said.
+    const bool saved = provider->savePreset (pending.id, overwrite) && pending.file.getFullPathName().isNotEmpty()
+                       && pending.file.existsAsFile() && pending.file.getSize() >= 1;
+    if (! saved)
+    {
+        showNotice ("Save Failed", "We couldn't save your preset. Please try again.");
+        return;
+    }
+    rescanAndKeepSelection();
+    loadPreset (pending.id);
+}
+
+//==============================================================================
+// Delete.
+
+void Controller::deleteCurrentPreset()
+{
+    const auto id = currentPresetId;
+    if (id.isEmpty())
+        return;
+    if (isFactory (id))
+    {
+        showNotice ("Delete Preset", "Factory presets cannot be deleted.", "DONE");
+        return;
+    }
+    juce::WeakReference<Controller> weak (this);
+    showConfirm (*host, "Delete Preset",
+                 "Are you sure you want to permanently delete\n\"" + nameOfId (id, settings.idSeparator) + "\"?",
+                 [weak, id]
+                 {
+                     if (auto* c = weak.get())
+                         c->confirmedDelete (id);
+                 },
+                 [] {}, "DELETE", "CANCEL");
+}
+
+void Controller::confirmedDelete (const juce::String& presetId)
+{
+    // Only a file that is really gone counts as deleted.
+    if (! provider->deletePreset (presetId) || presetFileExists (presetId))
+    {
+        showNotice ("Delete Failed", "We couldn't delete this preset. Please try again.");
+        return;
+    }
+    rescanAndKeepSelection();
+    loadPreset (defaultPresetId);
+}
+
+//==============================================================================
 std::unique_ptr<Controller> makePresetController (Provider& provider, juce::Component& hostEditor)
 {
-    return std::make_unique<Controller> (provider, hostEditor, ".orv");
+    return std::make_unique<Controller> (provider, hostEditor, Controller::Style {}, Controller::Settings {});
 }
-
-void dismissSharedPopup() {}
 } // namespace orvLAB::presets

@@ -5,8 +5,26 @@
 #include "Presets/ShippedPresets.h"
 #include "Processor/PresetDocument.h"
 
+#include <filesystem>
+
 namespace orvLAB::presets
 {
+namespace
+{
+// True when the folder, with every link resolved, is the container or lies inside it.
+bool realFolderLiesWithin (const juce::File& folder, const juce::File& container)
+{
+    std::error_code e1, e2;
+    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), e1).string();
+    const auto base = std::filesystem::canonical (container.getFullPathName().toStdString(), e2).string();
+    if (e1 || e2 || base.empty())
+        return false;
+    return real == base
+           || (real.size() > base.size() && real.compare (0, base.size(), base) == 0
+               && real[base.size()] == std::filesystem::path::preferred_separator);
+}
+} // namespace
+
 bool readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
 {
     if (file.getFullPathName().isEmpty() || ! orv::platform::isRegularFile (file))
@@ -145,17 +163,31 @@ bool savePreset (OrvVixAmpAudioProcessor& processor, const juce::File& root, con
     if (! isInsideUserFolder (root, file))
         return false;
 
+    // A linked folder that leads out of the User folder is never written into (nor
+    // created through).
+    const auto user = root.getChildFile ("User");
     const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+    if (! user.isDirectory() && ! createFolder (user))
+        return false;
+    auto existing = folder;
+    while (! existing.isDirectory() && existing != user)
+        existing = existing.getParentDirectory();
+    if (! realFolderLiesWithin (existing, user))
+        return false;
+    if (! folder.isDirectory() && ! createFolder (folder))
+        return false;
+    if (! realFolderLiesWithin (folder, user))
         return false;
 
-    // Something that exists but is not a regular file (a folder, a pipe) is never replaced.
-    if (file.exists() && ! orv::platform::isRegularFile (file))
+    // A link of that name is replaced itself, never followed; anything else that is not a
+    // regular file (a folder, a pipe) is never replaced.
+    const bool isLink = file.isSymbolicLink();
+    if (file.exists() && ! isLink && ! orv::platform::isRegularFile (file))
         return false;
-    const bool exists = file.existsAsFile();
-    if (! (exists ? file.hasWriteAccess() : folder.hasWriteAccess()))
+    const bool taken = isLink || file.existsAsFile();
+    if (! (taken && ! isLink ? file.hasWriteAccess() : folder.hasWriteAccess()))
         return false;
-    if (exists && ! overwrite)
+    if (taken && ! overwrite)
         return false;
 
     const auto text = processor.buildPresetDocument (makePresetSaveTree (processor, slots));
@@ -163,7 +195,8 @@ bool savePreset (OrvVixAmpAudioProcessor& processor, const juce::File& root, con
         return false;
 
     const auto utf8 = withLineFeedsOnly (text).toStdString(); // no byte-order mark
-    if (! writeFileAtomically (file, utf8.data(), utf8.size()))
+    // Without the flag a file that appeared since the checks above is never replaced.
+    if (! writeFileAtomically (file, utf8.data(), utf8.size(), overwrite ? Replace::existing : Replace::never))
         return false;
     if (! orv::platform::isRegularFile (file) || file.getSize() <= 0)
         return false;
@@ -179,8 +212,11 @@ bool deletePreset (const juce::File& root, const juce::String& id)
     const auto file = presetFileForId (root, id);
     if (file.getFullPathName().isEmpty() || ! isInsideUserFolder (root, file))
         return false;
-    if (! file.exists() || file.isDirectory())
+    if (! realFolderLiesWithin (file.getParentDirectory(), root.getChildFile ("User")))
         return false;
-    return file.deleteFile();
+    // A link of that name is removed itself, whatever it points to.
+    if (! file.isSymbolicLink() && (! file.exists() || file.isDirectory()))
+        return false;
+    return removeFileEntry (file);
 }
 } // namespace orvLAB::presets

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 
 namespace orvLAB::presets
@@ -62,21 +61,6 @@ const EmbeddedPreset* findEmbedded (const std::vector<EmbeddedPreset>& embedded,
     return nullptr;
 }
 
-// Replaces the target in one step. JUCE's own move falls back to delete-and-copy when the
-// rename fails, which is neither atomic nor safe for what stands at the target path.
-bool renameOver (const juce::File& source, const juce::File& target)
-{
-   #if JUCE_WINDOWS
-    return source.replaceFileIn (target);
-   #else
-    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-   #endif
-}
-
-bool isFolderWritable (const juce::File& folder)
-{
-    return folder.isDirectory() && folder.hasWriteAccess();
-}
 } // namespace
 
 const ResourceTable& embeddedResourceTable()
@@ -191,67 +175,7 @@ bool ensureFolder (const juce::File& folder)
         return false;
     if (folder.exists())
         return folder.isDirectory();
-    return folder.createDirectory().wasOk();
-}
-
-bool fileContentEquals (const juce::File& file, const void* data, size_t size)
-{
-    if (! orv::platform::isRegularFile (file) || file.getSize() != (juce::int64) size)
-        return false;
-    juce::MemoryBlock existing;
-    if (! file.loadFileAsData (existing))
-        return false;
-    return existing.getSize() == size && (size == 0 || std::memcmp (existing.getData(), data, size) == 0);
-}
-
-bool writeFileAtomically (const juce::File& target, const void* data, size_t size)
-{
-    const auto folder = target.getParentDirectory();
-    if (! isFolderWritable (folder))
-        return false;
-    // Only a regular file is ever replaced (never a folder, pipe or device of that name).
-    if (target.exists() && ! orv::platform::isRegularFile (target))
-        return false;
-
-    juce::File temporary;
-    for (int attempt = 0; attempt < 16; ++attempt)
-    {
-        temporary = folder.getChildFile ("." + target.getFileName() + ".tmp-"
-                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
-        if (! temporary.exists())
-            break;
-    }
-    if (temporary.exists())
-        return false;
-
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary, 32768);
-        if (out.openedOk())
-        {
-            written = size == 0 || out.write (data, size);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
-    }
-    if (! written || ! renameOver (temporary, target))
-    {
-        temporary.deleteFile();
-        return false;
-    }
-    return true;
-}
-
-bool writeFileVerified (const juce::File& target, const void* data, size_t size)
-{
-    if (data == nullptr || size == 0)
-        return false;
-    const auto folder = target.getParentDirectory();
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return false;
-    if (! writeFileAtomically (target, data, size))
-        return false;
-    return orv::platform::isRegularFile (target) && target.getSize() == (juce::int64) size;
+    return createFolder (folder);
 }
 
 bool relocatePresetFile (const juce::File& source, const juce::File& target)
@@ -326,7 +250,7 @@ ShippedInstallResult syncShippedPresetFiles (const juce::File& root, const std::
         return result;
     };
 
-    if (root.getFullPathName().isEmpty() || (! root.isDirectory() && ! root.createDirectory().wasOk())
+    if (root.getFullPathName().isEmpty() || (! root.isDirectory() && ! createFolder (root))
         || ! root.hasWriteAccess())
     {
         ++result.failed;
@@ -377,7 +301,7 @@ ShippedInstallResult syncShippedPresetFiles (const juce::File& root, const std::
             continue;
 
         const auto folder = target.getParentDirectory();
-        if ((! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        if ((! folder.isDirectory() && ! createFolder (folder))
             || ! writeFileAtomically (target, data, (size_t) size) || ! fileContentEquals (target, data, (size_t) size))
             ++result.failed;
     }

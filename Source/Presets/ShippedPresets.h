@@ -3,7 +3,7 @@
 // shipped removed, and the marker file that records what was installed. Message thread.
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "Presets/AtomicFiles.h"
 
 #include <vector>
 
@@ -81,14 +81,6 @@ juce::String normaliseShippedPath (const juce::String& text);
 juce::String bankNameFromPath (const juce::String& text);
 bool ensureFolder (const juce::File& folder);
 bool comparePresetEntries (const ShippedPreset& a, const ShippedPreset& b);
-
-// Writes through a hidden temporary file beside the target (its name never ends in the
-// target's extension, so an interrupted write is never listed as a preset) and renames it
-// over the target.
-bool writeFileAtomically (const juce::File& target, const void* data, size_t size);
-// writeFileAtomically, then the target must exist with exactly `size` bytes.
-bool writeFileVerified (const juce::File& target, const void* data, size_t size);
-bool fileContentEquals (const juce::File& file, const void* data, size_t size);
 
 // True when the last installation run did not end cleanly (the preset popup warns).
 bool lastShippedInstallFailed();

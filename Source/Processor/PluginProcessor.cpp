@@ -605,6 +605,7 @@ void OrvVixAmpAudioProcessor::timerCallback()
     // restore arriving on another thread meanwhile is never replaced.
     if (! hostStateRestored.load() && ! defaultPresetLoaded.exchange (true))
         loadDefaultPresetOnce();
+    firstTickDone = true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

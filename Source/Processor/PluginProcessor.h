@@ -140,6 +140,8 @@ public:
     // ---- Message thread -------------------------------------------------------------------
     void handleAsyncUpdate() override;
     void timerCallback() override;
+    // True once the first 50 ms tick has installed the shipped presets and loaded the default.
+    bool hasRunFirstTick() const noexcept { return firstTickDone.load(); }
     orvLAB::rt::MessageThreadPoller& getPoller() noexcept { return poller; }
 
     // ---- Tuner (message thread unless noted) ----------------------------------------------
@@ -256,6 +258,7 @@ private:
     std::atomic<bool> hostStateRestored { false };
     std::atomic<bool> shippedPresetsInstalled { false };
     std::atomic<bool> defaultPresetLoaded { false };
+    std::atomic<bool> firstTickDone { false };
 
     // Serialises whole-state replacements (host restores, the first-tick default preset),
     // so a restore on the host's thread can never be overtaken by the default preset.

@@ -1,5 +1,7 @@
 #include "Tuner/TunerEngine.h"
 
+#include "Platform/Platform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -128,7 +130,8 @@ void TunerEngine::sanitise (float* x, int n) noexcept
             x[i] = 0.0f;
 }
 
+// The shared clock, so the overlay's "now" and the readings' stamps agree (and tests drive both).
 double TunerEngine::nowSeconds() noexcept
 {
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return orv::platform::nowMsHiRes() * 0.001;
 }

@@ -1,10 +1,14 @@
-// The editor's preset provider: preset ids map to files under the processor's preset root;
-// a load applies the file to the processor and then runs the editor's post-load hook.
-// Message thread.
+// The editor's preset provider: preset ids map to files under the preset root; a load
+// applies the file as a host restore would, re-selects the cab page's slots, runs the
+// editor's post-load hook and commits the id; a save writes the state with the cab slots'
+// choices; a delete removes a user preset. Message thread.
 #pragma once
 
+#include "Presets/CabSlotSelector.h"
 #include "Presets/PresetProvider.h"
 #include "UI/PluginEditor.h"
+
+#include <functional>
 
 class OrvVixAmpAudioProcessorEditor::PresetImpl : public orvLAB::presets::Provider
 {
@@ -21,11 +25,21 @@ public:
     void setOnPresetApplied (std::function<void()> hook) { onPresetApplied = std::move (hook); }
     bool isInsideUserFolder (const juce::File& file) const;
 
+    // The cab page's selector of slot 1 or 2 (null when it has none). Set by the cab page
+    // while it exists; without it the processor's own slots are read and nothing is
+    // re-selected.
+    using CabSelectorLookup = std::function<orvLAB::presets::CabSlotSelector* (int slot)>;
+    void setCabSelectorLookup (CabSelectorLookup lookup) { cabSelectors = std::move (lookup); }
+
 private:
     // Sets the editor's presetOperationInProgress for the length of one operation.
     struct ScopedOperation;
 
+    orvLAB::presets::CabSlotSelector* selectorFor (int slot) const;
+    void reselectCabSlots();
+
     OrvVixAmpAudioProcessorEditor* editor;
     OrvVixAmpAudioProcessor* processor;
     std::function<void()> onPresetApplied;
+    CabSelectorLookup cabSelectors;
 };

@@ -170,7 +170,7 @@ private:
     std::unique_ptr<TunerComponent> tunerOverlay;
     bool tunerMuted = true;
     std::unique_ptr<InfoCard> infoCard;
-    juce::String lastShownPresetId { "Factory/Default" };
+    juce::String lastShownPresetId; // empty: the first sync always hands the preset on
     bool lastShownPresetModified = false;
     int currentTab = 1;
     TabButton pedalsTab { "pedals" }, ampsTab { "amps" }, cabsTab { "cabs" }, sfxTab { "sfx" };

@@ -15,7 +15,7 @@ TEST (FirstTick, InstallsTheShippedPresetsAndLoadsTheDefault)
     ASSERT_FALSE (root.exists());
 
     OrvVixAmpAudioProcessor p;
-    testutil::pumpMessages (200);
+    ASSERT_TRUE (testutil::waitForFirstTick (p));
 
     EXPECT_EQ (root.getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, "*.orv").size(), 24);
     EXPECT_EQ (root.getChildFile ("Tavrenne").findChildFiles (juce::File::findFiles, false, "*.orv").size(), 11);
@@ -55,7 +55,7 @@ TEST (FirstTick, RestoredStateIsNotReplacedButPresetsAreStillInstalled)
 
     OrvVixAmpAudioProcessor p;
     p.setStateInformation (state.getData(), (int) state.getSize());
-    testutil::pumpMessages (200);
+    ASSERT_TRUE (testutil::waitForFirstTick (p));
     EXPECT_TRUE (orv::platform::presetRootFolder().getChildFile ("Factory/Default.orv").existsAsFile());
     EXPECT_FLOAT_EQ (plainValues (p).at ("eq2k"), 5.0f);
     EXPECT_FLOAT_EQ (plainValues (p).at ("safeMode"), 0.0f);

@@ -473,12 +473,12 @@ TEST (HostState, RestoreBeforeTheFirstTickIsNotReplacedByTheDefaultPreset)
     {
         OrvVixAmpAudioProcessor p;
         ASSERT_TRUE (restore (p, state));
-        testutil::pumpMessages (200);
+        ASSERT_TRUE (testutil::waitForFirstTick (p));
         EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 50.0f);
     }
     {
         OrvVixAmpAudioProcessor p;
-        testutil::pumpMessages (200);
+        ASSERT_TRUE (testutil::waitForFirstTick (p));
         EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 20.0f) << "no restore: the default preset loads";
         EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
         EXPECT_FALSE (p.isPresetModified());
@@ -499,7 +499,7 @@ TEST (HostState, MissingDefaultPresetChangesNothing)
     testutil::setPlain (p, "eq500", 2.0f);
     p.commitCurrentPreset ("User/Mine");
     const auto before = save (p);
-    testutil::pumpMessages (200);
+    ASSERT_TRUE (testutil::waitForFirstTick (p));
     expectSameState (before, save (p), "first tick without a readable Default.orv");
     EXPECT_EQ (p.getCurrentPresetPath(), "User/Mine");
 }
@@ -540,7 +540,7 @@ TEST (HostState, RestoreFromAnotherThreadStress)
             (void) p.getUserIRBankEntries();
         }
         host.join();
-        testutil::pumpMessages (120); // the first tick, if it had not come yet
+        ASSERT_TRUE (testutil::waitForFirstTick (p)); // the first tick, if it had not come yet
 
         // The last restore (state A) stands: never the default preset.
         EXPECT_FLOAT_EQ (plainValues (p).at ("eq500"), -5.0f) << round;

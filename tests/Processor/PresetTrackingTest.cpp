@@ -14,7 +14,7 @@ struct MessageCounter : juce::ChangeListener
     explicit MessageCounter (OrvVixAmpAudioProcessor& p) : processor (p)
     {
         processor.addChangeListener (this);
-        testutil::pumpMessages (200); // the constructor's commit and the first timer tick
+        EXPECT_TRUE (testutil::waitForFirstTick (processor)); // the constructor's commit and the first tick
         messages = 0;
     }
     ~MessageCounter() override { processor.removeChangeListener (this); }
@@ -171,7 +171,7 @@ TEST (PresetTracking, DefaultPresetLoadKeepsTheUserSelectionAndCommits)
     testutil::setPlain (p, "eq1k", 3.0f);
     ASSERT_TRUE (p.isPresetModified());
 
-    testutil::pumpMessages (200); // first tick: install, then the shipped Default.orv
+    ASSERT_TRUE (testutil::waitForFirstTick (p)); // first tick: install, then the shipped Default.orv
     EXPECT_FLOAT_EQ (plainValues (p).at ("reverbRackPredelay"), 20.0f);
     EXPECT_FLOAT_EQ (plainValues (p).at ("eq1k"), 0.0f);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");

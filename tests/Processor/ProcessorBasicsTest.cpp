@@ -79,7 +79,7 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
+    ASSERT_TRUE (testutil::waitForFirstTick (p)); // the first tick loads the default preset
     // The constructor's commit, and the first tick's commit of the installed default preset.
     EXPECT_EQ (counter.messages, 2);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
@@ -101,7 +101,7 @@ TEST (ProcessorBasics, ModifiedFlagFollowsTheCleanValues)
         void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
     } counter;
     p.addChangeListener (&counter);
-    testutil::pumpMessages (250); // past the first timer tick, which loads the default preset
+    ASSERT_TRUE (testutil::waitForFirstTick (p)); // the first tick loads the default preset
     counter.messages = 0;
 
     auto* bass = testutil::param (p, "ampCh1Bass");

@@ -125,7 +125,7 @@ TEST_F (PresetHosting, DefaultPresetWaitEndsOnTheTickTheFileAppears)
 TEST_F (PresetHosting, ABarClickFlashesItAndAChildClickDoesNot)
 {
     auto* bar = editor->getPresetController()->getBar();
-    click (bar->display);
+    click (bar->getDisplayButton());
     EXPECT_EQ (editor->getPresetBarFlashStartMs(), 0u);
     editor->mouseDown (mouseEvent (*bar, { 2.0f, 2.0f }, leftButton()));
     EXPECT_EQ (editor->getPresetBarFlashStartMs(), clock.now);

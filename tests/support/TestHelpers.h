@@ -13,6 +13,30 @@ inline void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+// Runs the message loop until the condition holds or the timeout passes; a loaded machine
+// can delay timers far beyond their period, so tests wait for what they need, not for a time.
+template <typename Condition>
+inline bool pumpUntil (Condition&& condition, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        pumpMessages (5);
+    }
+    return true;
+}
+
+// Waits for the processor's first timer tick (shipped presets, default preset), then lets
+// the change messages it posted go out.
+inline bool waitForFirstTick (const OrvVixAmpAudioProcessor& p)
+{
+    const bool ticked = pumpUntil ([&] { return p.hasRunFirstTick(); });
+    pumpMessages (30);
+    return ticked;
+}
+
 inline juce::RangedAudioParameter* param (OrvVixAmpAudioProcessor& p, const juce::String& id)
 {
     return dynamic_cast<juce::RangedAudioParameter*> (p.getValueTreeState().getParameter (id));

@@ -2,6 +2,7 @@
 #include "EditorSession.h"
 
 #include "UI/PluginEditor.h"
+#include "Presets/PresetController.h"
 
 #include <iostream>
 
@@ -65,13 +66,33 @@ SnapshotOptions parse (Args& args)
         fail (usage, "snapshot needs --out FILE.png");
     return o;
 }
+// The preset overlays open last: without a window JUCE closes a call-out box about 200 ms
+// after it opened, so the popup's fade is ended at once and the editor painted right away.
+bool openPresetOverlay (OrvVixAmpAudioProcessorEditor& editor, const std::string& overlay)
+{
+    auto* controller = editor.getPresetController();
+    if (overlay == "presets")
+    {
+        controller->buildPresetMenu();
+        auto* box = controller->getPopupCallout();
+        if (box == nullptr)
+            return false;
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+        return true;
+    }
+    if (overlay == "save-prompt")
+    {
+        controller->showSavePrompt();
+        // The prompt selects its text on the next turn of the message loop.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    return true;
+}
 } // namespace
 
 int runSnapshot (Args& args)
 {
     const auto o = parse (args);
-    if (o.overlay == "presets" || o.overlay == "save-prompt")
-        fail (refused, "the " + juce::String (o.overlay) + " overlay comes with the preset library, which is not built yet");
 
     EditorSession session (o.settings);
     session.steadyTone = o.overlay == "tuner";
@@ -87,6 +108,8 @@ int runSnapshot (Args& args)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (o.settleMs);
     session.stopRealTimeFeed();
     editor->timerCallback(); // the last levels, as the next tick would show them
+    if (! openPresetOverlay (*editor, o.overlay))
+        fail (refused, "the " + juce::String (o.overlay) + " overlay did not open");
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, (float) o.scale);
     editor.reset();

@@ -1,0 +1,202 @@
+#include "Presets/PresetDialogFrame.h"
+
+#include "Platform/Platform.h"
+#include "Presets/PresetDrawing.h"
+#include "UI/CardStyle.h"
+#include "UI/Fonts.h"
+#include "UI/Palette.h"
+
+namespace orvLAB::presets
+{
+namespace
+{
+constexpr int defaultCardWidth = 640;
+constexpr int defaultCardHeight = 384;
+constexpr float cardCornerRadius = 12.0f;
+constexpr int margin = 12;
+const juce::Colour dimColour { 0x80000000 };
+
+void styleHeaderLabel (juce::Label& label, const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setJustificationType (juce::Justification::centredLeft);
+}
+} // namespace
+
+//==============================================================================
+ModalOverlay::ModalOverlay()
+{
+    setOpaque (false);
+    setInterceptsMouseClicks (true, true); // clicks beside the card stop here
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+ModalOverlay::~ModalOverlay()
+{
+    if (auto* h = host.getComponent())
+        h->removeComponentListener (this);
+    focusTarget = nullptr;
+    content.reset();
+}
+
+void ModalOverlay::setContent (std::unique_ptr<juce::Component> card, juce::Component& newHost,
+                               juce::Component* newFocusTarget)
+{
+    content = std::move (card);
+    if (content != nullptr)
+        addAndMakeVisible (*content);
+    if (auto* old = host.getComponent())
+        old->removeComponentListener (this);
+    host = &newHost;
+    newHost.addComponentListener (this);
+    setBounds (0, 0, newHost.getWidth(), newHost.getHeight());
+    focusTarget = newFocusTarget;
+    repaint();
+}
+
+void ModalOverlay::componentBeingDeleted (juce::Component& component)
+{
+    // JUCE never deletes children: an overlay still open when its host goes is deleted here,
+    // and its card's callbacks never run.
+    if (&component == host.getComponent())
+        delete this;
+}
+
+void ModalOverlay::close()
+{
+    auto* parent = getParentComponent();
+    if (parent != nullptr)
+    {
+        parent->setMouseCursor (juce::MouseCursor::NormalCursor);
+        parent->removeChildComponent (this);
+        juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
+    }
+    delete this;
+}
+
+void ModalOverlay::parentHierarchyChanged()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+    setBounds (0, 0, parent->getWidth(), parent->getHeight());
+    // Without a window nothing can take the keyboard focus (and JUCE asserts on trying).
+    toFront (isShowing());
+    if (auto* target = focusTarget.getComponent(); target != nullptr && target->isShowing())
+        target->grabKeyboardFocus();
+}
+
+void ModalOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (dimColour);
+}
+
+void ModalOverlay::resized()
+{
+    if (content == nullptr)
+        return;
+    const int w = content->getWidth() < 1 ? defaultCardWidth : content->getWidth();
+    const int h = content->getHeight() < 1 ? defaultCardHeight : content->getHeight();
+    content->setBounds (getWidth() / 2 - w / 2, getHeight() / 2 - h / 2, w, h);
+}
+
+//==============================================================================
+OrvDialogBase::OrvDialogBase (const juce::String& t)
+    : title (t)
+{
+    setWantsKeyboardFocus (true);
+    addAndMakeVisible (brandLabel);
+    styleHeaderLabel (brandLabel, "orvLAB  |", getMontserratBoldFont (16.0f), headerTextColour);
+    addAndMakeVisible (titleLabel);
+    styleHeaderLabel (titleLabel, title, getMontserratMediumFont (16.0f), headerTextColour);
+}
+
+OrvDialogBase::~OrvDialogBase() = default;
+
+void OrvDialogBase::paint (juce::Graphics& g)
+{
+    auto style = makeCardStyle();
+    style.cornerRadius = cardCornerRadius;
+    paintCardWithShadow (g, getLocalBounds().toFloat(), style);
+    g.setColour (separatorColour);
+    g.fillRect (margin, juce::jmin (getHeight(), headerHeight), getWidth() - 2 * margin, 1);
+}
+
+void OrvDialogBase::resized()
+{
+    const int headerWidth = juce::jmax (getWidth() - 2 * margin, 0);
+    const int height = juce::jmax (juce::jmin (getHeight(), headerHeight) - 12, 0);
+    const int brandWidth = juce::jmin (
+        headerWidth, (int) std::ceil (measureTextWidth (brandLabel.getFont(), brandLabel.getText())));
+    brandLabel.setBounds (margin, 6, brandWidth, height);
+    titleLabel.setBounds (margin + brandWidth, 6, headerWidth - brandWidth, height);
+}
+
+//==============================================================================
+DialogButton::DialogButton (const juce::String& name)
+    : juce::TextButton (name)
+{
+    setWantsKeyboardFocus (false);
+}
+
+DialogButton::~DialogButton() { stopTimer(); }
+
+void DialogButton::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseEnter (e);
+    startHoverFade (1.0f);
+}
+
+void DialogButton::mouseExit (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseExit (e);
+    startHoverFade (0.0f);
+}
+
+void DialogButton::mouseDown (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseDown (e);
+    startHoverFade (1.0f);
+}
+
+void DialogButton::mouseUp (const juce::MouseEvent& e)
+{
+    juce::TextButton::mouseUp (e);
+}
+
+void DialogButton::startHoverFade (float target)
+{
+    fadeFrom = hoverAmount;
+    fadeTo = juce::jlimit (0.0f, 1.0f, target);
+    fadeStartMs = orv::platform::nowMs();
+    startTimer (16);
+}
+
+void DialogButton::timerCallback()
+{
+    const auto elapsed = (juce::uint32) (orv::platform::nowMs() - fadeStartMs);
+    const float p = juce::jlimit (0.0f, 1.0f, (float) elapsed / (float) fadeMs);
+    hoverAmount = fadeFrom + (fadeTo - fadeFrom) * p;
+    if (p >= 1.0f)
+        stopTimer();
+    repaint();
+}
+
+void DialogButton::paintButton (juce::Graphics& g, bool, bool down)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const float t = down ? 1.0f : juce::jlimit (0.0f, 1.0f, hoverAmount);
+    g.setColour (ui::palette::fieldBackground.interpolatedWith (ui::palette::accent, t));
+    g.fillRoundedRectangle (bounds, cardCornerRadius);
+    if (down)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x80));
+        g.fillRoundedRectangle (bounds, cardCornerRadius);
+    }
+    g.setColour (juce::Colours::white);
+    g.setFont (getMontserratMediumFont (16.0f));
+    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
+}
+} // namespace orvLAB::presets

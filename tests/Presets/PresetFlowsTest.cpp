@@ -1,0 +1,311 @@
+// The controller's load, step, save and delete flows: what the provider is asked in which
+// order, what the user sees, and what the preset folder holds afterwards.
+#include "ControllerTestSupport.h"
+
+using namespace presettest;
+
+namespace
+{
+using Flows = ControllerFixture;
+
+// The folder state with one entry added, replaced or removed.
+juce::StringArray without (juce::StringArray state, const juce::String& prefix)
+{
+    for (int i = state.size(); --i >= 0;)
+        if (state[i].startsWith (prefix + " "))
+            state.remove (i);
+    return state;
+}
+} // namespace
+
+TEST_F (Flows, AFreshControllerShowsDefaultAndItsId)
+{
+    EXPECT_EQ (barText(), "Default");
+    EXPECT_EQ (controller->getBar()->getDisplayButton().getTooltip(), "Factory/Default");
+    EXPECT_EQ (controller->getOrderedEntries().front().id, "Factory/Default");
+    EXPECT_EQ (controller->getOrderedEntries().size(), 35u);
+    EXPECT_EQ (&host.getLookAndFeel(), dynamic_cast<orvLAB::presets::OrvGlobalLNF*> (&host.getLookAndFeel()));
+
+    controller->setCurrentPreset ("  User/Lead  ", true);
+    EXPECT_EQ (barText(), "Lead *");
+    EXPECT_EQ (controller->getBar()->getDisplayButton().getTooltip(), "User/Lead");
+}
+
+TEST_F (Flows, ALoadOfARemovedFileSaysSoAndChangesNothing)
+{
+    writeUserPreset ("Lead");
+    controller->rescanAndKeepSelection();
+    ASSERT_TRUE (controller->loadPreset ("User/Lead"));
+    EXPECT_EQ (barText(), "Lead");
+    user ("Lead.orv").deleteFile();
+    provider.take();
+
+    EXPECT_FALSE (controller->loadPreset ("User/Lead "));
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "file User/Lead" })) << "no load without the file";
+    EXPECT_EQ (noticeTitle(), "Preset not loaded");
+    EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "We couldn't load this preset. Please try again.");
+    EXPECT_EQ (topDialog<OrvOK>()->getButton().getButtonText(), "OK");
+    EXPECT_EQ (barText(), "Lead");
+
+    closeDialogs();
+    EXPECT_FALSE (controller->loadPreset ("   "));
+    EXPECT_EQ (dialogCount(), 0) << "white space alone does nothing";
+    provider.failLoads = true;
+    EXPECT_FALSE (controller->loadPreset ("Factory/Rockstar"));
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "file Factory/Rockstar", "load Factory/Rockstar" }));
+    EXPECT_EQ (noticeTitle(), "Preset not loaded");
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
+}
+
+TEST_F (Flows, StepsWrapBothWays)
+{
+    const auto& entries = controller->getOrderedEntries();
+    const auto first = entries.front().id, second = entries[1].id, last = entries.back().id;
+
+    controller->loadPreviousPreset();
+    EXPECT_EQ (controller->getCurrentPresetId(), last);
+    controller->loadNextPreset();
+    EXPECT_EQ (controller->getCurrentPresetId(), first);
+    EXPECT_FALSE (controller->isModified());
+
+    controller->setCurrentPreset ("User/Unlisted", true);
+    controller->loadNextPreset();
+    EXPECT_EQ (controller->getCurrentPresetId(), second) << "an unlisted id counts as the first entry";
+    controller->setCurrentPreset ("User/Unlisted", true);
+    controller->loadPreviousPreset();
+    EXPECT_EQ (controller->getCurrentPresetId(), last);
+
+    root.getChildFile ("Tavrenne").deleteRecursively();
+    for (auto& f : root.getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, "*"))
+        if (f.getFileName() != "Default.orv")
+            f.deleteFile();
+    controller->rescanAndKeepSelection();
+    ASSERT_EQ (controller->getOrderedEntries().size(), 1u);
+    provider.take();
+    controller->loadNextPreset();
+    controller->loadPreviousPreset();
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "file Factory/Default", "load Factory/Default",
+                                                     "file Factory/Default", "load Factory/Default" }));
+}
+
+TEST_F (Flows, TheSavePromptProposesTheCurrentName)
+{
+    struct Case
+    {
+        const char* current;
+        const char* proposed;
+    } cases[] = { { "Factory/Default", "My Preset" }, { "factory/DEFAULT", "My Preset" },
+                  { "Factory/Crunch", "Crunch" }, { "User/Lead", "Lead" }, { "Loose", "Loose" } };
+    for (const auto& c : cases)
+    {
+        controller->setCurrentPreset (c.current, false);
+        controller->showSavePrompt();
+        auto* prompt = topDialog<OrvNamePrompt>();
+        ASSERT_NE (prompt, nullptr);
+        EXPECT_EQ (prompt->getDialogTitle(), "Save Preset");
+        EXPECT_EQ (prompt->getEditor().getText(), c.proposed) << c.current;
+        closeDialogs();
+    }
+}
+
+TEST_F (Flows, SavingANewNameWritesLoadsAndShowsIt)
+{
+    const auto before = folderState();
+    controller->showSavePrompt();
+    provider.take();
+    auto* prompt = topDialog<OrvNamePrompt>();
+    prompt->getEditor().setText ("  a/b  ");
+    prompt->getSaveButton().triggerClick();
+    uitest::pumpMessages (20);
+
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "file User/a b", "save User/a b", "scan", "file User/a b",
+                                                     "load User/a b" }));
+    EXPECT_EQ (dialogCount(), 0);
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/a b");
+    EXPECT_EQ (barText(), "a b");
+    const auto text = user ("a b.orv").loadFileAsString();
+    EXPECT_FALSE (text.containsChar ('\r'));
+    EXPECT_TRUE (text.startsWith ("<?xml"));
+    auto after = folderState();
+    EXPECT_EQ (without (after, "User/a b.orv"), before) << "one new file, nothing else touched";
+    EXPECT_EQ (after.size(), before.size() + 1);
+}
+
+TEST_F (Flows, RefusedNamesAndFailedSaves)
+{
+    const auto before = folderState();
+    auto submit = [this] (const juce::String& typed)
+    {
+        controller->showSavePrompt();
+        auto* prompt = topDialog<OrvNamePrompt>();
+        prompt->getEditor().setText (typed);
+        prompt->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        uitest::pumpMessages (20);
+    };
+
+    submit ("CON");
+    EXPECT_EQ (noticeTitle(), "Invalid Name");
+    EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "Enter a preset name to continue.");
+    closeDialogs();
+
+    provider.failSaves = true;
+    submit ("Fresh");
+    EXPECT_EQ (noticeTitle(), "Save Failed");
+    EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "We couldn't save your preset. Please try again.");
+    closeDialogs();
+
+    provider.failSaves = false;
+    provider.lieAboutSaves = true;
+    provider.emptyAfterSave = true;
+    submit ("Hollow");
+    EXPECT_EQ (noticeTitle(), "Save Failed") << "an empty file is no saved preset";
+    EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Default");
+    closeDialogs();
+    user ("Hollow.orv").deleteFile();
+    EXPECT_EQ (folderState(), before);
+}
+
+TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
+{
+    writeUserPreset ("Lead");
+    ASSERT_TRUE (user ("Lead.orv").replaceWithText ("<old/>"));
+    const auto before = folderState();
+    auto ask = [this]
+    {
+        controller->showSavePrompt();
+        auto* prompt = topDialog<OrvNamePrompt>();
+        prompt->getEditor().setText ("Lead");
+        prompt->getSaveButton().triggerClick();
+        uitest::pumpMessages (20);
+        return topDialog<OrvConfirm>();
+    };
+
+    auto* question = ask();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDialogTitle(), "Overwrite Preset");
+    EXPECT_EQ (question->getMessage(), "A preset called \"Lead\" already exists. Overwrite it?");
+    EXPECT_EQ (question->getConfirmButton().getButtonText(), "OVERWRITE");
+    EXPECT_EQ (question->getCancelButton().getButtonText(), "CANCEL");
+    question->getCancelButton().triggerClick();
+    uitest::pumpMessages (20);
+    EXPECT_EQ (folderState(), before);
+    EXPECT_EQ (dialogCount(), 0);
+
+    provider.take();
+    question = ask();
+    question->getConfirmButton().triggerClick();
+    question->getConfirmButton().triggerClick(); // a second click must not save again
+    uitest::pumpMessages (20);
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "file User/Lead", "save User/Lead overwrite", "scan",
+                                                     "file User/Lead", "load User/Lead" }));
+    EXPECT_EQ (dialogCount(), 0);
+    EXPECT_TRUE (user ("Lead.orv").loadFileAsString().contains ("presetSchemaVersion"));
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
+    EXPECT_EQ (without (folderState(), "User/Lead.orv"), without (before, "User/Lead.orv"));
+}
+
+TEST_F (Flows, TypedDoubleEndingsSaveAsTheListedPreset)
+{
+    controller->showSavePrompt();
+    auto* prompt = topDialog<OrvNamePrompt>();
+    prompt->getEditor().setText ("Take.orv.orv");
+    prompt->getSaveButton().triggerClick();
+    uitest::pumpMessages (20);
+    EXPECT_TRUE (user ("Take.orv").existsAsFile());
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Take");
+    bool listed = false;
+    for (const auto& e : controller->getOrderedEntries())
+        listed = listed || e.id == controller->getCurrentPresetId();
+    EXPECT_TRUE (listed);
+}
+
+TEST_F (Flows, FactoryPresetsAreNotDeleted)
+{
+    const auto before = folderState();
+    provider.take();
+    controller->deleteCurrentPreset();
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "factory? Factory/Default" }));
+    EXPECT_EQ (noticeTitle(), "Delete Preset");
+    EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "Factory presets cannot be deleted.");
+    EXPECT_EQ (topDialog<OrvOK>()->getButton().getButtonText(), "DONE");
+    EXPECT_EQ (folderState(), before);
+}
+
+TEST_F (Flows, DeletingAsksByNameRemovesThatFileAndLoadsTheDefault)
+{
+    writeUserPreset ("Lead");
+    writeUserPreset ("Keep");
+    controller->rescanAndKeepSelection();
+    ASSERT_TRUE (controller->loadPreset ("User/Lead"));
+    const auto before = folderState();
+    provider.take();
+
+    controller->deleteCurrentPreset();
+    auto* question = topDialog<OrvConfirm>();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getDialogTitle(), "Delete Preset");
+    EXPECT_EQ (question->getMessage(), "Are you sure you want to permanently delete\n\"Lead\"?");
+    EXPECT_EQ (question->getConfirmButton().getButtonText(), "DELETE");
+    question->getConfirmButton().triggerClick();
+    question->getConfirmButton().triggerClick();
+    uitest::pumpMessages (20);
+
+    EXPECT_EQ (provider.take(), juce::StringArray ({ "factory? User/Lead", "delete User/Lead", "file User/Lead",
+                                                     "scan", "file Factory/Default", "load Factory/Default" }));
+    EXPECT_EQ (folderState(), without (before, "User/Lead.orv"));
+    EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Default");
+    EXPECT_EQ (barText(), "Default");
+    EXPECT_EQ (dialogCount(), 0) << "no \"Delete Failed\" from a second click";
+}
+
+TEST_F (Flows, DeletingWithoutADefaultOrWithAFailureSaysSo)
+{
+    writeUserPreset ("Lead");
+    writeUserPreset ("Other");
+    controller->rescanAndKeepSelection();
+    ASSERT_TRUE (controller->loadPreset ("User/Lead"));
+    root.getChildFile ("Factory/Default.orv").deleteFile();
+
+    controller->deleteCurrentPreset();
+    topDialog<OrvConfirm>()->getConfirmButton().triggerClick();
+    uitest::pumpMessages (20);
+    EXPECT_FALSE (user ("Lead.orv").exists());
+    EXPECT_EQ (noticeTitle(), "Preset not loaded");
+    closeDialogs();
+
+    ASSERT_TRUE (controller->loadPreset ("User/Other"));
+    provider.failDeletes = true;
+    const auto before = folderState();
+    controller->deleteCurrentPreset();
+    topDialog<OrvConfirm>()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    uitest::pumpMessages (20);
+    EXPECT_EQ (noticeTitle(), "Delete Failed");
+    EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "We couldn't delete this preset. Please try again.");
+    EXPECT_EQ (folderState(), before);
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Other");
+}
+
+TEST_F (Flows, DialogsOutlivingTheControllerDoNothing)
+{
+    writeUserPreset ("Lead");
+    controller->rescanAndKeepSelection();
+    ASSERT_TRUE (controller->loadPreset ("User/Lead"));
+    controller->deleteCurrentPreset();
+    auto* question = topDialog<OrvConfirm>();
+    controller.reset();
+    question->getConfirmButton().triggerClick();
+    uitest::pumpMessages (20);
+    EXPECT_TRUE (user ("Lead.orv").existsAsFile());
+}
+
+TEST_F (Flows, ALoadFlashesTheDisplay)
+{
+    auto* flash = controller->getFlashOverlay();
+    ASSERT_NE (flash, nullptr);
+    ASSERT_TRUE (controller->loadPreset ("Factory/Rockstar"));
+    EXPECT_TRUE (flash->isVisible());
+    EXPECT_TRUE (flash->isFlashing());
+    EXPECT_EQ (flash->getBounds(), controller->getBar()->getDisplayButton().getBounds());
+    controller.reset(); // with the flash running
+    uitest::pumpMessages (20);
+}
