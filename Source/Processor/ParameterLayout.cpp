@@ -241,6 +241,31 @@ juce::NormalisableRange<float> rangeFor (const ParamSpec& p)
     return { p.start, p.end };
 }
 
+// JUCE's int parameter divides by the length of its range, so a range of one value (the
+// cab indices with an empty or one-entry catalogue) would read NaN and then 0. This one
+// reads that one value whatever its normalised value.
+class SingleValueIntParameter final : public juce::AudioParameterInt
+{
+public:
+    SingleValueIntParameter (const juce::ParameterID& id, const juce::String& name, int value,
+                             const juce::AudioParameterIntAttributes& attributes)
+        : juce::AudioParameterInt (id, name, value, value + 1, value, attributes),
+          single ((float) value, (float) value,
+                  [] (float start, float, float) { return start; },
+                  [] (float, float, float) { return 0.0f; },
+                  [] (float start, float, float) { return start; })
+    {
+        single.interval = 1.0f;
+    }
+
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return single; }
+
+private:
+    float getDefaultValue() const override { return 0.0f; }
+
+    juce::NormalisableRange<float> single;
+};
+
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p, int cabMax)
 {
     const juce::ParameterID pid { p.id, juce::String (p.id) == "gateThreshold" ? 1 : 0 };
@@ -275,8 +300,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& p, i
         case Kind::intParam:
         {
             const int def = juce::String (p.id) == "cab2Index" ? juce::jmin (7, cabMax) : 1;
-            return std::make_unique<juce::AudioParameterInt> (pid, p.name, 1, cabMax, def,
-                                                              juce::AudioParameterIntAttributes().withAutomatable (p.automatable));
+            const auto attributes = juce::AudioParameterIntAttributes().withAutomatable (p.automatable);
+            if (cabMax == 1)
+                return std::make_unique<SingleValueIntParameter> (pid, p.name, 1, attributes);
+            return std::make_unique<juce::AudioParameterInt> (pid, p.name, 1, cabMax, def, attributes);
         }
         case Kind::choiceParam:
         {

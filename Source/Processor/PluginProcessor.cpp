@@ -568,6 +568,12 @@ void OrvVixAmpAudioProcessor::addPendingTask (std::unique_ptr<std::thread> threa
     pendingTaskThreads.push_back (std::move (thread));
 }
 
+int OrvVixAmpAudioProcessor::getPendingTaskCount()
+{
+    const std::lock_guard<std::mutex> g (taskMutex);
+    return (int) pendingTaskThreads.size();
+}
+
 void OrvVixAmpAudioProcessor::stopPendingTasks()
 {
     std::vector<std::unique_ptr<std::thread>> threads;

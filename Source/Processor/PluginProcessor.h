@@ -133,9 +133,12 @@ public:
     AmpChannelChain& getChain (int index) noexcept { return index == 1 ? rightChain : leftChain; }
     const RackEffects& getRack() const noexcept { return rack; }
     const CabEq& getCabEq() const noexcept { return cabEq; }
+    const UnmudProcessor& getUnmud (int index) const noexcept { return index == 1 ? unmudRight : unmudLeft; }
 
     // ---- Loader threads -------------------------------------------------------------------
     void addPendingTask (std::unique_ptr<std::thread> thread, std::shared_ptr<std::atomic<bool>> cancelFlag);
+    // Message thread: how many handed-over threads wait to be joined at destruction.
+    int getPendingTaskCount();
 
     // ---- Message thread -------------------------------------------------------------------
     void handleAsyncUpdate() override;
@@ -192,6 +195,8 @@ public:
     // Called once per block core with the host buffer's length (0 on later sub-blocks);
     // tests observe the splitting through it.
     std::function<void (int numSamples, int hostBufferLength)> onBlockCoreForTest;
+    // Called on the message thread before each cab engine is served (chain 0 left, 1 right).
+    std::function<void (int chainIndex, int slot)> onCabServiceForTest;
 
 private:
     void processBlockCore (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostBufferLength) noexcept;

@@ -365,8 +365,14 @@ bool OrvVixAmpAudioProcessor::anyCabEngineHasPendingWork() const noexcept
 
 void OrvVixAmpAudioProcessor::serviceCabEngines()
 {
-    leftChain.serviceCabIrs();
-    rightChain.serviceCabIrs();
+    // Left slot 1, left slot 2, right slot 1, right slot 2.
+    for (int chainIndex : { 0, 1 })
+        for (int slot : { 1, 2 })
+        {
+            if (onCabServiceForTest)
+                onCabServiceForTest (chainIndex, slot);
+            getChain (chainIndex).getCabEngine (slot).serviceCommands();
+        }
 }
 
 // ---- Output stage -------------------------------------------------------------------------

@@ -356,7 +356,9 @@ void TunerComponent::updateNoteText (bool signal, double now)
 {
     if (signal)
     {
-        pendingText = noteNames[clampNote (reading.note) % 12];
+        const char* name = noteNames[clampNote (reading.note) % 12];
+        if (pendingText != name) // no new text on every tick
+            pendingText = name;
         pendingAlpha = 1.0f;
     }
     else if (idle)
@@ -553,10 +555,7 @@ float clampReference (float hz, float fallback)
 }
 } // namespace
 
-TunerComponent::ReferenceControl::ReferenceControl()
-{
-    setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-}
+TunerComponent::ReferenceControl::ReferenceControl() = default;
 
 TunerComponent::ReferenceControl::~ReferenceControl() = default;
 

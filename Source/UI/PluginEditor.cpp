@@ -3,7 +3,6 @@
 
 #include "Processor/EmbeddedResources.h"
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/EditorInternal.h"
 #include "UI/EditorLooks.h"
 #include "UI/EditorPresetImpl.h"
@@ -48,6 +47,7 @@ const std::array<const char*, 16>& OrvVixAmpAudioProcessorEditor::fanOutParamete
 OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProcessor& p)
     : orvAaxAutomation::Editor (p),
       parameterPoller ([this] { applyPendingParameterUpdates(); }),
+      dialogHosts (*this, [this] { raiseOverlays(); }, [this] { return isClosing.load(); }),
       processor (p),
       tabButtons { &pedalsTab, &ampsTab, &cabsTab, &sfxTab }
 {
@@ -122,6 +122,8 @@ OrvVixAmpAudioProcessorEditor::~OrvVixAmpAudioProcessorEditor()
         presetController->getBar()->removeMouseListener (this);
 
     unregisterAnimationsUnder (*this);
+    // Their dismiss actions are cleared first: a card's callback never runs once this began.
+    closeAllDialogs();
 
     // Every look the editor owns goes before the controls that use it (the pages included).
     clearLookAndFeelRecursively (*this);
@@ -349,6 +351,7 @@ void OrvVixAmpAudioProcessorEditor::resized()
     }
 
     refreshMonoStereoButton();
+    dialogHosts.layoutHosts();
     raiseOverlays();
 }
 
@@ -373,9 +376,13 @@ OrvVixAmpAudioProcessorEditor::resolveEditor (const juce::Component::SafePointer
 
 CabSelector* OrvVixAmpAudioProcessorEditor::findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref)
 {
-    // The cab selectors arrive with the cab page; until then nothing resolves to one.
-    juce::ignoreUnused (ref);
-    return nullptr;
+    return dynamic_cast<CabSelector*> (ref.getComponent());
+}
+
+OrvVixAmpAudioProcessorEditor::DialogHost*
+OrvVixAmpAudioProcessorEditor::resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref)
+{
+    return dynamic_cast<DialogHost*> (ref.getComponent());
 }
 
 juce::Label* OrvVixAmpAudioProcessorEditor::resolveLabel (const juce::Component::SafePointer<juce::Component>& ref)

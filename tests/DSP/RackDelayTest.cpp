@@ -282,3 +282,40 @@ TEST (RackDelay, SyncFollowsTheTempoHandedInNotTheSnapshotField)
     EXPECT_FLOAT_EQ (rig.rack.getDelay().getTimeTargetMs(), 500.0f);
     EXPECT_EQ (rig.rack.getTempo(), 120.0);
 }
+
+TEST (RackDelay, AChannelCountChangeClearsTheRightLineHighPassAndHaasLine)
+{
+    Rig rig (fs, 64);
+    auto& s = rig.snap;
+    s.delayRackOn = true;
+    s.delayRackTime = 100.0f;
+    s.delayRackFeedback = 0.8f;
+    s.delayRackMix = 0.5f;
+    s.delayRackModDepth = 0.0f;
+    s.delayRackStereoMode = true; // the right echoes go through the 8 ms Haas line too
+
+    // Two channels: a first pulse opens the echoes' fade-in, then pulses into both lines,
+    // whose echoes keep repeating.
+    std::vector<float> left ((size_t) rig.samples (0.8), 0.0f), right = left;
+    addPulse (left, rig.samples (0.03));
+    addPulse (left, rig.samples (0.25));
+    addPulse (right, rig.samples (0.27));
+    rig.run (left, right);
+    ASSERT_GT (racktest::rms (right, rig.samples (0.7), rig.samples (0.8)), 1.0e-3) << "the right line rings";
+
+    // One channel for two blocks, then two again: only the left echoes are left.
+    std::vector<float> mono (64, 0.0f);
+    for (int b = 0; b < 2; ++b)
+    {
+        rig.update();
+        float* chans[] = { mono.data() };
+        juce::dsp::AudioBlock<float> block (chans, 1, mono.size());
+        rig.rack.process (juce::dsp::ProcessContextReplacing<float> (block), rig.spec, rig.snap);
+    }
+    std::vector<float> l ((size_t) rig.samples (0.5), 0.0f), r = l;
+    rig.run (l, r);
+    // What is left on the right is the 7 kHz tone filter's own ring, gone within 5 ms.
+    for (size_t i = (size_t) rig.samples (0.005); i < r.size(); ++i)
+        ASSERT_LT (std::abs (r[i]), 1.0e-6f) << "sample " << i;
+    EXPECT_GT (*std::max_element (l.begin(), l.end()), 1.0e-3f) << "the left line keeps its echoes";
+}

@@ -304,9 +304,16 @@ TEST (OutputStage, TunerMuteFadesOverThirtyMilliseconds)
         }
     }
     EXPECT_EQ (checked, 1920);
+    // The comparison ran on sound, and the muted output ended in exact silence.
+    auto a = sine (2, 48, 0.5f, 48000.0, 220.0);
+    auto b = a;
+    process (muted, a);
+    process (reference, b);
+    EXPECT_GT (b.getMagnitude (0, 0, 48), 0.1f);
+    EXPECT_EQ (a.getMagnitude (0, 0, 48), 0.0f);
 
     muted.stopTuner(); // not running any more: the ramp comes back up
-    auto a = sine (2, 48, 0.5f, 48000.0, 220.0);
+    a = sine (2, 48, 0.5f, 48000.0, 220.0);
     process (muted, a);
     EXPECT_GT (a.getMagnitude (0, 0, 48), 0.0f);
 }
@@ -327,16 +334,36 @@ TEST (OutputStage, MutedOpenTunerStartsMutedAfterPrepare)
 
 TEST (BlockProcessing, NonFiniteInputIsZeroedBeforeAnythingSeesIt)
 {
-    OrvVixAmpAudioProcessor p;
-    testutil::prepare (p, 48000.0, 64);
-    juce::AudioBuffer<float> b (2, 64);
-    for (int i = 0; i < 64; ++i)
+    // A processor hit by a block of NaNs and infinities plays on exactly like one that got
+    // that block with those samples at 0: no filter, gate, rack or meter state saw them.
+    OrvVixAmpAudioProcessor hit, clean;
+    for (auto* p : { &hit, &clean })
     {
-        b.setSample (0, i, i % 2 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.25f);
-        b.setSample (1, i, std::numeric_limits<float>::infinity());
+        testutil::setPlain (*p, "gateThreshold", -70.0f);
+        testutil::setPlain (*p, "reverbRackOn", 1.0f);
+        testutil::prepare (*p, 48000.0, 64);
     }
-    process (p, b);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 64; ++i)
-            ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+    for (int block = 0; block < 200; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                a.setSample (ch, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (block * 64 + i) / 48000.0));
+        auto b = a;
+        if (block == 30)
+            for (int i = 0; i < 64; i += 2)
+            {
+                a.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+                a.setSample (1, i + 1, i % 4 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
+                b.setSample (0, i, 0.0f);
+                b.setSample (1, i + 1, 0.0f);
+            }
+        process (hit, a);
+        process (clean, b);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " ch " << ch << " sample " << i;
+        ASSERT_EQ (hit.getInputPeakLevel(), clean.getInputPeakLevel()) << "block " << block;
+    }
+    EXPECT_GT (clean.getOutputPeakLevel(), 0.01f); // the comparison ran on sound
 }

@@ -61,6 +61,18 @@ TEST (ParameterChangeTracking, EveryParameterRaisesExactlyItsFlag)
     OrvVixAmpAudioProcessor processor;
     EXPECT_EQ (otherIds.size(), 43);
 
+    // How many of the layout's parameters raise each flag.
+    std::array<int, OrvVixAmpAudioProcessor::numChangeFlags> perFlag {};
+    for (auto& id : orv::params::allParameterIds())
+        ++perFlag[(size_t) OrvVixAmpAudioProcessor::changeFlagForParameter (id)];
+    EXPECT_EQ (perFlag[(size_t) Flag::other], 43);
+    EXPECT_EQ (perFlag[(size_t) Flag::ampHighPass], 2);
+    EXPECT_EQ (perFlag[(size_t) Flag::tone], 6);
+    EXPECT_EQ (perFlag[(size_t) Flag::presenceDepth], 4);
+    EXPECT_EQ (perFlag[(size_t) Flag::cabRoom], 13);
+    EXPECT_EQ (perFlag[(size_t) Flag::cabEq], 12);
+    EXPECT_EQ (perFlag[(size_t) Flag::rack], 22);
+
     int counted = 0;
     for (auto& id : orv::params::allParameterIds())
     {
@@ -73,6 +85,10 @@ TEST (ParameterChangeTracking, EveryParameterRaisesExactlyItsFlag)
             EXPECT_EQ (processor.takeChangeFlag ((Flag) f), (Flag) f == expected) << "flag " << f;
     }
     EXPECT_EQ (counted, 102);
+    // Every parameter the processor has was among them.
+    for (auto* raw : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (raw))
+            EXPECT_TRUE (orv::params::allParameterIds().contains (ranged->getParameterID())) << ranged->getParameterID();
 }
 
 TEST (ParameterChangeTracking, RulesApplyToIdsOutsideTheTable)
@@ -111,6 +127,41 @@ TEST (ParameterChangeTracking, CabIndexChangeRaisesThePoller)
     processor.parameterChanged ("cab2Index", 1.0f);
     EXPECT_TRUE (processor.getPoller().isPending());
     EXPECT_TRUE (processor.takeChangeFlag (Flag::cabRoom));
+}
+
+TEST (ParameterChangeTracking, CabIndexChangeReachesAllFourSlotEngines)
+{
+    testutil::ScopedAppDataFolder appData;
+    OrvVixAmpAudioProcessor processor;
+    processor.timerCallback(); // the first tick's default preset load, out of the way
+    testutil::prepare (processor, 48000.0, 256);
+    testutil::setPlain (processor, "cab1Index", 4.0f);
+    testutil::setPlain (processor, "cab2Index", 9.0f);
+    for (int chain : { 0, 1 })
+    {
+        EXPECT_EQ (processor.getChain (chain).getCabEngine (1).getBuiltInIndex(), 4) << "chain " << chain;
+        EXPECT_EQ (processor.getChain (chain).getCabEngine (2).getBuiltInIndex(), 9) << "chain " << chain;
+    }
+
+    // Served and adopted, all four play the new responses.
+    auto adopted = [&processor] {
+        for (int chain : { 0, 1 })
+            if (processor.getChain (chain).getCabEngine (1).getCurrentIdentity().factoryIndex != 4
+                || processor.getChain (chain).getCabEngine (2).getCurrentIdentity().factoryIndex != 9)
+                return false;
+        return true;
+    };
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer midi;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (! adopted() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        processor.handleAsyncUpdate();
+        testutil::pumpMessages (1);
+        b.clear();
+        processor.processBlock (b, midi);
+    }
+    EXPECT_TRUE (adopted());
 }
 
 TEST (ParameterChangeTracking, RebuildCountdownGivesSixteenTicks)

@@ -330,11 +330,11 @@ TEST (ParameterLayout, CabIndexRangeFollowsTheCatalogueSize)
         EXPECT_EQ (cab1->getRange().getStart(), 1);
         EXPECT_EQ (cab1->getRange().getEnd(), c.expectedMax);
         EXPECT_EQ (cab2->getRange().getEnd(), c.expectedMax);
-        if (c.expectedMax > 1)
-        {
-            EXPECT_EQ (cab1->get(), 1);
-            EXPECT_EQ (cab2->get(), c.expectedDefault2);
-        }
+        // Also with an empty or one-entry catalogue: both indices are 1.
+        EXPECT_EQ (cab1->get(), 1);
+        EXPECT_EQ (cab2->get(), c.expectedDefault2);
+        EXPECT_EQ ((int) std::lround (cab1->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (cab1)->getDefaultValue())), 1);
+        EXPECT_EQ ((int) std::lround (cab2->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (cab2)->getDefaultValue())), c.expectedDefault2);
     }
 }
 

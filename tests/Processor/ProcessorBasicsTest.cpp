@@ -72,6 +72,7 @@ TEST (ProcessorBasics, UnpreparedProcessorIsSilent)
 
 TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
 {
+    testutil::ScopedAppDataFolder appData; // the first tick installs the shipped presets
     OrvVixAmpAudioProcessor p;
     struct Counter : juce::ChangeListener
     {
@@ -86,7 +87,8 @@ TEST (ProcessorBasics, CommitIsCleanAndSendsOneChangeMessage)
     EXPECT_FALSE (p.isPresetModified());
 
     p.commitCurrentPreset ("  ");
-    testutil::pumpMessages (80);
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return counter.messages >= 3; }));
+    testutil::pumpMessages (50); // and nothing more comes
     EXPECT_EQ (counter.messages, 3); // an unchanged commit still sends one
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     p.removeChangeListener (&counter);
@@ -164,7 +166,94 @@ TEST (ProcessorBasics, FinishedOrMissingTasksAreNotKept)
     OrvVixAmpAudioProcessor p;
     auto joined = std::make_unique<std::thread> ([] {});
     joined->join();
-    p.addPendingTask (std::move (joined), nullptr);
+    auto joinedFlag = std::make_shared<std::atomic<bool>> (false);
+    p.addPendingTask (std::move (joined), joinedFlag);
+    EXPECT_TRUE (joinedFlag->load()); // raised even for a thread that is already done
+    auto detached = std::make_unique<std::thread> ([] {});
+    detached->detach();
+    p.addPendingTask (std::move (detached), nullptr);
     p.addPendingTask (nullptr, std::make_shared<std::atomic<bool>> (false));
-    SUCCEED();
+    p.addPendingTask (nullptr, nullptr);
+    EXPECT_EQ (p.getPendingTaskCount(), 0) << "nothing to join is kept";
+
+    // A thread that still runs (or has run but not been joined) is kept until destruction.
+    p.addPendingTask (std::make_unique<std::thread> ([] {}), nullptr);
+    EXPECT_EQ (p.getPendingTaskCount(), 1);
+}
+
+TEST (ProcessorBasics, DestructionStopsTimersFirstAndJoinsLoadsWhileListenersAndTunerStillWork)
+{
+    struct Seen
+    {
+        std::atomic<bool> done { false };
+        bool pollerCleared = false, listenerHeard = false, tunerRunning = false, tunerExists = false;
+    } seen;
+    {
+        OrvVixAmpAudioProcessor p;
+        testutil::prepare (p, 48000.0, 256);
+        p.startTuner();
+        ASSERT_TRUE (p.isTunerRunning());
+        p.getPoller().trigger(); // no message loop runs here, so only the destructor clears it
+
+        auto* processor = &p;
+        auto worker = std::make_unique<std::thread> ([processor, &seen]
+        {
+            // Destruction has begun once the poller's flag is cleared (its first step).
+            for (int i = 0; i < 5000 && processor->getPoller().isPending(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            seen.pollerCleared = ! processor->getPoller().isPending();
+
+            // The loads are joined before the listeners go and before the tuner stops.
+            processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::other);
+            testutil::setPlain (*processor, "ampCh1Bass", 9.0f);
+            seen.listenerHeard = processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::tone);
+            seen.tunerRunning = processor->isTunerRunning();
+            seen.tunerExists = processor->getTunerEngine() != nullptr;
+            seen.done = true;
+        });
+        p.addPendingTask (std::move (worker), nullptr);
+    }
+    ASSERT_TRUE (seen.done.load()); // the destructor returned only after the join
+    EXPECT_TRUE (seen.pollerCleared);
+    EXPECT_TRUE (seen.listenerHeard);
+    EXPECT_TRUE (seen.tunerRunning);
+    EXPECT_TRUE (seen.tunerExists);
+}
+
+TEST (ProcessorBasics, PollerServesTheFourCabEnginesInOrderThenSendsOneChangeMessage)
+{
+    testutil::ScopedAppDataFolder appData;
+    OrvVixAmpAudioProcessor p;
+    p.getPoller().stopTimer(); // driven by hand below
+    p.timerCallback();         // the first tick's default preset load, out of the way
+    p.handleAsyncUpdate();
+    testutil::pumpMessages (30);
+
+    struct Listener : juce::ChangeListener
+    {
+        int messages = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
+    } listener;
+    p.addChangeListener (&listener);
+
+    std::vector<std::pair<int, int>> served;
+    p.onCabServiceForTest = [&served] (int chain, int slot) { served.emplace_back (chain, slot); };
+
+    p.requestChangeMessage();
+    p.requestChangeMessage(); // any number of requests between two services: one message
+    ASSERT_TRUE (p.getPoller().isPending());
+    p.getPoller().timerCallback();
+    const std::vector<std::pair<int, int>> order { { 0, 1 }, { 0, 2 }, { 1, 1 }, { 1, 2 } };
+    EXPECT_EQ (served, order) << "left slot 1, left slot 2, right slot 1, right slot 2";
+    EXPECT_TRUE (testutil::pumpUntil ([&] { return listener.messages >= 1; }));
+    testutil::pumpMessages (30);
+    EXPECT_EQ (listener.messages, 1);
+
+    // Served again without a request: the engines, but no message.
+    served.clear();
+    p.handleAsyncUpdate();
+    testutil::pumpMessages (30);
+    EXPECT_EQ (served, order);
+    EXPECT_EQ (listener.messages, 1);
+    p.removeChangeListener (&listener);
 }

@@ -6,6 +6,7 @@
 #include "Processor/ParameterLayout.h"
 #include "RtGuard.h"
 #include "TestHelpers.h"
+#include "TestPhrase.h"
 
 #include <atomic>
 #include <cmath>
@@ -105,16 +106,29 @@ TEST (SignalPaths, StereoChoiceFeedsTheMonoSumToOneChain)
 
 TEST (SignalPaths, MonoOutputFoldsTheRunningRack)
 {
-    OrvVixAmpAudioProcessor p;
-    setLayout (p, 1, 1);
-    testutil::setPlain (p, "reverbRackOn", 1.0f);
-    testutil::setPlain (p, "reverbRackMix", 0.6f);
-    testutil::prepare (p, 48000.0, 256);
-    const auto out = run (p, 1, 200, [] (auto& b, int pos) { if (pos < 256 * 20) for (int i = 0; i < 256; ++i) b.setSample (0, i, tone (pos + i, 196.0)); });
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        ASSERT_TRUE (std::isfinite (out.getSample (0, i)));
+    // The same input through one output and through two: the one is 0.5 x (L + R) of the two.
+    OrvVixAmpAudioProcessor mono, stereo;
+    setLayout (mono, 1, 1);
+    setLayout (stereo, 1, 2);
+    for (auto* p : { &mono, &stereo })
+    {
+        testutil::setPlain (*p, "reverbRackOn", 1.0f);
+        testutil::setPlain (*p, "reverbRackMix", 0.6f);
+        testutil::prepare (*p, 48000.0, 256);
+    }
+    auto input = [] (auto& b, int pos) { if (pos < 256 * 20) for (int i = 0; i < 256; ++i) b.setSample (0, i, tone (pos + i, 196.0)); };
+    const auto one = run (mono, 1, 200, input);
+    const auto two = run (stereo, 2, 200, input);
+    float sides = 0.0f;
+    for (int i = 0; i < one.getNumSamples(); ++i)
+    {
+        const float l = two.getSample (0, i), r = two.getSample (1, i);
+        ASSERT_NEAR (one.getSample (0, i), 0.5f * (l + r), 1.0e-6f) << i;
+        sides = std::max (sides, std::abs (l - r));
+    }
+    EXPECT_GT (sides, 1.0e-3f) << "the rack's two channels differ, so the fold shows";
     // The reverb's tail rings on after the input stops.
-    EXPECT_GT (out.getRMSLevel (0, 256 * 30, 256 * 20), 1.0e-5f);
+    EXPECT_GT (one.getRMSLevel (0, 256 * 30, 256 * 20), 1.0e-5f);
 }
 
 TEST (SignalPaths, CountdownRefreshesWithoutAnyFlagForSixteenBuffers)
@@ -201,39 +215,69 @@ TEST (SignalPaths, OutputGainRampLastsTwentyThreeMilliseconds)
     }
 }
 
-TEST (SignalPaths, SweepOfRatesAndBlockSizesStaysFiniteAndBounded)
+TEST (SignalPaths, SweepOfRatesAndBlockSizesKeepsTheLevelOfTheSameRatesRender)
 {
-    std::mt19937 rng (7);
+    // A heavy setting at every rate and promised block size, fed ragged blocks of the test
+    // phrase: every case sounds within 1 dB of the same rate's render in blocks of 512,
+    // never reaches the scrub's clamp and is never silent. Across rates the level is only
+    // held loosely: the cab convolution normalises each response's energy after resampling
+    // it, which makes the cabs about 3 dB louder per doubling of the rate (measured on this
+    // setting, 0.1 to 0.25 s: +5.6 dB at 96 kHz, +9.5 dB at 192 kHz re 48 kHz).
+    constexpr double seconds = 0.25, from = 0.1; // levels after the cab fade-in and the ramps
+    auto render = [] (double rate, int promised, bool ragged)
+    {
+        std::mt19937 rng (7);
+        OrvVixAmpAudioProcessor p;
+        testutil::setPlain (p, "ampCh2Gain", 10.0f);
+        testutil::setPlain (p, "channelSwitch", 1.0f);
+        testutil::setPlain (p, "delayRackOn", 1.0f);
+        testutil::setPlain (p, "reverbRackOn", 1.0f);
+        testutil::prepare (p, rate, promised);
+        const int total = (int) (rate * seconds);
+        const auto phrase = testphrase::render (rate, total);
+        juce::AudioBuffer<float> out (2, total);
+        juce::MidiBuffer midi;
+        for (int done = 0; done < total;)
+        {
+            const int wanted = ragged ? std::uniform_int_distribution<int> (1, juce::jmax (1, promised * 2)) (rng) : promised;
+            const int n = juce::jmin (wanted, total - done);
+            juce::AudioBuffer<float> b (2, n);
+            for (int i = 0; i < n; ++i)
+                b.setSample (0, i, phrase[(size_t) (done + i)]), b.setSample (1, i, 0.8f * phrase[(size_t) (done + i)]);
+            p.processBlock (b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.copyFrom (ch, done, b, ch, 0, n);
+            done += n;
+        }
+        return out;
+    };
+    auto levelDb = [&] (const juce::AudioBuffer<float>& b, int ch, double rate)
+    {
+        const int start = (int) (rate * from);
+        return juce::Decibels::gainToDecibels (b.getRMSLevel (ch, start, b.getNumSamples() - start), -200.0f);
+    };
+
+    const auto at48k = render (48000.0, 512, false);
     for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    {
+        const auto reference = render (rate, 512, false);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR (levelDb (reference, ch, rate), levelDb (at48k, ch, 48000.0), 12.0f) << rate << " Hz, ch " << ch;
         for (int promised : { 1, 17, 64, 512, 8192 })
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (promised));
-            OrvVixAmpAudioProcessor p;
-            testutil::setPlain (p, "ampCh2Gain", 10.0f);
-            testutil::setPlain (p, "channelSwitch", 1.0f);
-            testutil::setPlain (p, "delayRackOn", 1.0f);
-            testutil::setPlain (p, "reverbRackOn", 1.0f);
-            testutil::prepare (p, rate, promised);
-            juce::MidiBuffer midi;
-            int done = 0;
-            const int total = (int) (rate * 0.1);
-            while (done < total)
+            const auto out = render (rate, promised, true);
+            for (int ch = 0; ch < 2; ++ch)
             {
-                const int n = std::uniform_int_distribution<int> (1, juce::jmax (1, promised * 2)) (rng);
-                juce::AudioBuffer<float> b (2, n);
-                for (int i = 0; i < n; ++i)
-                    b.setSample (0, i, i % 37 == 0 ? 1.0f : -0.5f), b.setSample (1, i, 0.8f * tone (done + i, 82.4, rate));
-                p.processBlock (b, midi);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float v = b.getSample (ch, i);
-                        ASSERT_TRUE (std::isfinite (v));
-                        ASSERT_LE (std::abs (v), 4.0f);
-                    }
-                done += n;
+                const float peak = out.getMagnitude (ch, 0, out.getNumSamples());
+                EXPECT_LT (peak, 4.0f) << "ch " << ch;
+                EXPECT_GT (levelDb (out, ch, rate), -40.0f) << "ch " << ch;
+                EXPECT_NEAR (levelDb (out, ch, rate), levelDb (reference, ch, rate), 1.0f) << "ch " << ch;
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (ch, i)));
             }
         }
+    }
 }
 
 TEST (SignalPaths, StressAudioThreadStaysAllocationAndLockFree)

@@ -67,13 +67,10 @@ stop_jack() {
 }
 
 start_jack
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-X=$!
-started+=("$X")
-exec 3>&-
-wait_for 10 test -s "$work/display" || die "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$SRC/tests/support/private-xvfb.sh"
+start_private_xvfb "$work/xvfb.log" || die "Xvfb did not start"
+started+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 log "JACK server $JACK_DEFAULT_SERVER, display $DISPLAY"
 
 # ---- Settings, recordings and the fed phrase --------------------------------------------
