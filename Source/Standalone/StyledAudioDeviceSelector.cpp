@@ -316,11 +316,17 @@ void StyledAudioDeviceSelector::updateDeviceBox (juce::ComboBox& box, bool isInp
     box.setSelectedId (names.indexOf (getCurrentDeviceName (isInput)) + 1, juce::dontSendNotification);
 }
 
+// Empties a box of the open device's choices; the device to fill it from, if any.
+juce::AudioIODevice* StyledAudioDeviceSelector::clearDeviceChoices (juce::ComboBox& box, const juce::String& noneText)
+{
+    box.clear (juce::dontSendNotification);
+    box.setTextWhenNothingSelected (noneText);
+    return deviceManager.getCurrentAudioDevice();
+}
+
 void StyledAudioDeviceSelector::updateSampleRateBox()
 {
-    sampleRateBox.clear (juce::dontSendNotification);
-    sampleRateBox.setTextWhenNothingSelected ("No sample rates");
-    auto* device = deviceManager.getCurrentAudioDevice();
+    auto* device = clearDeviceChoices (sampleRateBox, "No sample rates");
     if (device == nullptr)
         return;
     for (const auto rate : device->getAvailableSampleRates())
@@ -335,9 +341,7 @@ void StyledAudioDeviceSelector::updateSampleRateBox()
 
 void StyledAudioDeviceSelector::updateBufferSizeBox()
 {
-    bufferSizeBox.clear (juce::dontSendNotification);
-    bufferSizeBox.setTextWhenNothingSelected ("No buffer sizes");
-    auto* device = deviceManager.getCurrentAudioDevice();
+    auto* device = clearDeviceChoices (bufferSizeBox, "No buffer sizes");
     if (device == nullptr)
         return;
     const auto sizes = standardBufferSizes (device->getAvailableBufferSizes());

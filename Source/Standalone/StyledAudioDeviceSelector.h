@@ -92,6 +92,7 @@ private:
     void applySetupWith (int itemId, std::function<void (juce::AudioDeviceManager::AudioDeviceSetup&, int)> change);
     void updateDriverTypeBox();
     void updateDeviceBox (juce::ComboBox& box, bool isInput);
+    juce::AudioIODevice* clearDeviceChoices (juce::ComboBox& box, const juce::String& noneText);
     void updateSampleRateBox();
     void updateBufferSizeBox();
     void updateChannelGrids();

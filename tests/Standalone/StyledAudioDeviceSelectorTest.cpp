@@ -250,6 +250,10 @@ TEST (StyledAudioDeviceSelector, LaysOutItsRowsAt612)
     EXPECT_EQ (s.sampleRateLabel.getText(), "Sample rate");
     EXPECT_EQ (s.inputChannelLabel.getText(), "Input channel");
     EXPECT_EQ (s.testButton.getButtonText(), "TEST");
+    for (auto* c : std::initializer_list<juce::Component*> { &s.testButton, &s.sampleRateBox, &s.driverTypeBox,
+                                                             s.inputChannelGrid.getToggle (0) })
+        EXPECT_TRUE (c->getProperties().contains ("orv_hover_animator")) << c->getName();
+    EXPECT_EQ (s.inputChannelGrid.getToggle (1)->getProperties()["channelIndex"], juce::var (1));
 
     // On its own (no panel yet) it is never narrower than its channel areas.
     TypeSpec empty;
