@@ -8,18 +8,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace edtest
 {
-// The shared animation clock, moved by hand. Restores the real clock when destroyed.
+// The shared animation clock, moved by hand. Restores the real clock when destroyed. Other
+// threads (the tuner's) may read it while the test moves it: they read an atomic copy.
 struct ManualClock
 {
-    explicit ManualClock (juce::uint32 start = 100000) : now (start)
+    explicit ManualClock (juce::uint32 start = 100000) : now (start), shared (start)
     {
-        orv::platform::setClockOverride ([this] { return now; }, [this] { return (double) now; });
+        orv::platform::setClockOverride ([this] { return shared.load(); }, [this] { return (double) shared.load(); });
     }
     ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
-    void advance (juce::uint32 ms) { now += ms; }
-    juce::uint32 now;
+    void advance (juce::uint32 ms)
+    {
+        now += ms;
+        shared.store (now);
+    }
+    juce::uint32 now; // the test thread's view
+
+private:
+    std::atomic<juce::uint32> shared;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.
