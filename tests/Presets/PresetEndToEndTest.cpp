@@ -118,6 +118,15 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     auto* controller = editor.getPresetController();
     auto& bar = *controller->getBar();
     ASSERT_TRUE ((waitFor ([&] { return editor.isShowing() && bar.getDisplayedText() == "Default"; })));
+    // A player's window is active, and where the window manager put it, before they click:
+    // openbox focuses a new window itself once it has framed it.
+    ASSERT_TRUE ((waitFor ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); })));
+    for (auto last = editor.getScreenPosition();; last = editor.getScreenPosition())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        if (editor.getScreenPosition() == last)
+            break;
+    }
 
     // "+" proposes "My Preset"; the typed name replaces it.
     ASSERT_TRUE (click (bar.getPlusButton()));
@@ -125,6 +134,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return (prompt = topCard<OrvNamePrompt> (editor)) != nullptr
                                        && prompt->getEditor().hasKeyboardFocus (false); })));
     EXPECT_EQ (prompt->getEditor().getText(), "My Preset");
+
     ASSERT_TRUE ((xdo ({ "type", "--delay", "30", "My Tone" })));
     ASSERT_TRUE ((xdo ({ "key", "Return" })));
 
