@@ -12,24 +12,17 @@
 
 namespace edtest
 {
-// The shared animation clock, moved by hand. Restores the real clock when destroyed. Other
-// threads (the tuner's) may read it while the test moves it: they read an atomic copy.
+// The shared animation clock, moved by hand. Restores the real clock when destroyed.
+// Atomic: the tuner's engine thread reads the same clock.
 struct ManualClock
 {
-    explicit ManualClock (juce::uint32 start = 100000) : now (start), shared (start)
+    explicit ManualClock (juce::uint32 start = 100000) : now (start)
     {
-        orv::platform::setClockOverride ([this] { return shared.load(); }, [this] { return (double) shared.load(); });
+        orv::platform::setClockOverride ([this] { return now.load(); }, [this] { return (double) now.load(); });
     }
     ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
-    void advance (juce::uint32 ms)
-    {
-        now += ms;
-        shared.store (now);
-    }
-    juce::uint32 now; // the test thread's view
-
-private:
-    std::atomic<juce::uint32> shared;
+    void advance (juce::uint32 ms) { now += ms; }
+    std::atomic<juce::uint32> now;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.
