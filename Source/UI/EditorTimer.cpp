@@ -53,8 +53,12 @@ void OrvVixAmpAudioProcessorEditor::timerCallback()
 
     if (presetBarFlashStartMs != 0 && presetController != nullptr)
         repaint (presetBarBounds());
-    if (cabView != nullptr && cabView->isVisible())
-        cabView->tick (now, processor.getUnmudActivity());
+    if (cabView != nullptr)
+    {
+        cabView->refreshSelectors();
+        if (cabView->isVisible())
+            cabView->tick (now, processor.getUnmudActivity());
+    }
 }
 
 void OrvVixAmpAudioProcessorEditor::tickAnimations (juce::uint32 now)
