@@ -5,6 +5,7 @@
 #include "Tuner/TunerComponent.h"
 #include "UI/EditorInternal.h"
 #include "UI/EditorLooks.h"
+#include "Presets/PresetDialogFrame.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
@@ -238,10 +239,16 @@ void OrvVixAmpAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OrvVixAmpAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    // Painted over every child, a preset dialog's dim included: dimmed alike while it shows.
+    const bool dimmed = orvLAB::presets::ModalOverlay::isDimming (*this);
+    if (dimmed)
+        g.beginTransparencyLayer (orvLAB::presets::ModalOverlay::shownThroughDim);
     paintPresetBarFlash (g);
     paintSelectedTabDot (g);
     paintInfoButtonLogo (g);
     paintTunerIcon (g);
+    if (dimmed)
+        g.endTransparencyLayer();
 }
 
 juce::Rectangle<int> OrvVixAmpAudioProcessorEditor::presetBarBounds() const

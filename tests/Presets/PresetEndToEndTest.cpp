@@ -1,8 +1,7 @@
 // The preset library as a player uses it: the real editor in a window on a private display
 // with a window manager, clicked and typed at with xdotool, over a temporary data folder.
-// The test starts its own Xvfb and openbox and stops them by their PIDs; it skips when they
-// are not installed (ORV_REQUIRE_DISPLAY makes that a failure) and uses the display it is
-// given when DISPLAY names a real one.
+// The ...UnderXvfb entry runs it through with-xvfb.sh (Xvfb and openbox started and stopped
+// by their PIDs); the discovered copy skips itself without a display.
 #include <gtest/gtest.h>
 
 #include "Presets/PresetDialogs.h"
@@ -11,89 +10,11 @@
 #include "Platform/Platform.h"
 #include "TestHelpers.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
 using namespace orvLAB::presets;
-
-pid_t spawn (const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back (const_cast<char*> (a.c_str()));
-    argv.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    return rc == 0 ? pid : -1;
-}
-
-bool stillRunning (pid_t pid) { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
-
-void stop (pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill (pid, SIGTERM);
-    waitpid (pid, nullptr, 0);
-    pid = -1;
-}
-
-// An X server of this test's own with openbox on it (JUCE's windows need a window manager for
-// their focus and atoms); DISPLAY names it while the object lives. It has to outlive JUCE's
-// connection, which closes when JUCE shuts down at the end of main: so it is a static.
-struct PrivateDisplay
-{
-    pid_t server = -1, windowManager = -1;
-
-    bool start()
-    {
-        for (int n = 100 + (int) (getpid() % 400), tries = 0; tries < 20; ++n, ++tries)
-        {
-            const auto name = ":" + std::to_string (n);
-            server = spawn ({ "Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp" });
-            if (server < 0)
-                return false; // not installed
-            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (n));
-            for (int wait = 0; wait < 100 && stillRunning (server) && ! socket.exists(); ++wait)
-                juce::Thread::sleep (50);
-            if (! stillRunning (server) || ! socket.exists())
-            {
-                stop (server); // that number was taken: try the next
-                continue;
-            }
-            setenv ("DISPLAY", name.c_str(), 1);
-            windowManager = spawn ({ "openbox", "--sm-disable" });
-            juce::Thread::sleep (1000); // openbox announces itself before the first window opens
-            return stillRunning (windowManager);
-        }
-        return false;
-    }
-
-    ~PrivateDisplay()
-    {
-        stop (windowManager);
-        stop (server);
-    }
-};
-
-bool displayNamed()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && juce::String (display) != ":headless" && *display != 0;
-}
 
 bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
@@ -175,14 +96,11 @@ struct EditorWindow
 
 TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
 {
-    // JUCE opens its display once per process, at its first use: the server must be up before.
-    static PrivateDisplay privateDisplay;
-    const bool ownDisplay = ! displayNamed() && privateDisplay.start();
-    if ((! displayNamed() && ! ownDisplay) || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         if (std::getenv ("ORV_REQUIRE_DISPLAY") != nullptr)
             FAIL() << "no display";
-        GTEST_SKIP() << "needs Xvfb, openbox and xdotool, in a process that has not used a display yet";
+        GTEST_SKIP() << "needs a display with a window manager: the ...UnderXvfb entry gives it one";
     }
 
     testutil::ScopedAppDataFolder appData;
@@ -199,6 +117,21 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     auto* controller = editor.getPresetController();
     auto& bar = *controller->getBar();
     ASSERT_TRUE ((waitFor ([&] { return editor.isShowing() && bar.getDisplayedText() == "Default"; })));
+    // A player's window is active, and where the window manager put it, before they click:
+    // openbox focuses a new window itself once it has framed it.
+    ASSERT_TRUE ((waitFor ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); })));
+    for (auto last = editor.getScreenPosition();; last = editor.getScreenPosition())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        if (editor.getScreenPosition() == last)
+            break;
+    }
+
+    // A sound of the player's own: the INPUT knob moved from Default's value.
+    ASSERT_TRUE (dragUp (editor.getInputKnob(), 40));
+    ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "Default *"; })));
+    const float savedInput = input->load();
+    ASSERT_NE (savedInput, defaultInput);
 
     // "+" proposes "My Preset"; the typed name replaces it.
     ASSERT_TRUE (click (bar.getPlusButton()));
@@ -206,6 +139,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return (prompt = topCard<OrvNamePrompt> (editor)) != nullptr
                                        && prompt->getEditor().hasKeyboardFocus (false); })));
     EXPECT_EQ (prompt->getEditor().getText(), "My Preset");
+
     ASSERT_TRUE ((xdo ({ "type", "--delay", "30", "My Tone" })));
     ASSERT_TRUE ((xdo ({ "key", "Return" })));
 
@@ -226,9 +160,9 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return topCard<OrvNamePrompt> (editor) == nullptr; })));
 
     // A changed knob marks the preset modified and leaves its file alone.
-    ASSERT_TRUE (dragUp (editor.getInputKnob(), 60));
+    ASSERT_TRUE (dragUp (editor.getInputKnob(), 40));
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone *"; })));
-    EXPECT_NE (input->load(), defaultInput);
+    EXPECT_NE (input->load(), savedInput);
     EXPECT_EQ (filesBelow (root), expected);
 
     // ">" goes to Default (User is last and wraps); "<" back to the saved preset.
@@ -237,7 +171,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     EXPECT_EQ (input->load(), defaultInput);
     ASSERT_TRUE (click (bar.getPreviousButton()));
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone"; })));
-    EXPECT_EQ (input->load(), defaultInput) << "the saved value, not the dragged one";
+    EXPECT_EQ (input->load(), savedInput) << "the saved value, not the dragged one";
     EXPECT_FALSE (processor.isPresetModified());
     EXPECT_EQ (filesBelow (root), expected);
 
