@@ -63,9 +63,9 @@ OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProc
     setupTopBarButtons();
     setWantsKeyboardFocus (true);
 
-    setupTopBarKnob (inputKnob, inputCaption, "INPUT");
-    setupTopBarKnob (gateKnob, gateCaption, "GATE");
-    setupTopBarKnob (outputKnob, outputCaption, "OUTPUT");
+    setupInteractiveSlider (inputKnob, inputCaption, "INPUT");
+    setupInteractiveSlider (gateKnob, gateCaption, "GATE");
+    setupInteractiveSlider (outputKnob, outputCaption, "OUTPUT");
     setupHoverHints();
     for (auto* knob : { &inputKnob, &gateKnob, &outputKnob })
         wrapKnobDragHooks (*knob);
