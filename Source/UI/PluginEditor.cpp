@@ -171,13 +171,6 @@ void OrvVixAmpAudioProcessorEditor::createPages()
         addAndMakeVisible (page);
     for (auto* tab : tabButtons)
         addAndMakeVisible (tab);
-
-    // The preset provider re-selects and reads the cab slots through the cab page's selectors.
-    if (presetProvider != nullptr)
-        presetProvider->setCabSelectorLookup ([this] (int slot) -> orvLAB::presets::CabSlotSelector*
-        {
-            return cabView != nullptr ? cabView->getSelector (slot) : nullptr;
-        });
 }
 
 TabView* OrvVixAmpAudioProcessorEditor::getPage (int index) const noexcept
