@@ -8,18 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace edtest
 {
 // The shared animation clock, moved by hand. Restores the real clock when destroyed.
+// Atomic: the tuner's engine thread reads the same clock.
 struct ManualClock
 {
     explicit ManualClock (juce::uint32 start = 100000) : now (start)
     {
-        orv::platform::setClockOverride ([this] { return now; }, [this] { return (double) now; });
+        orv::platform::setClockOverride ([this] { return now.load(); }, [this] { return (double) now.load(); });
     }
     ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
     void advance (juce::uint32 ms) { now += ms; }
-    juce::uint32 now;
+    std::atomic<juce::uint32> now;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.
@@ -91,8 +94,16 @@ struct EditorFixture : ::testing::Test
 {
     testutil::ScopedAppDataFolder appData;
     ManualClock clock;
-    std::unique_ptr<OrvVixAmpAudioProcessor> processor = std::make_unique<OrvVixAmpAudioProcessor>();
+    std::unique_ptr<OrvVixAmpAudioProcessor> processor = firstTickDone (std::make_unique<OrvVixAmpAudioProcessor>());
     std::unique_ptr<OrvVixAmpAudioProcessorEditor> editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (*processor);
+
+    // The processor's first timer tick (presets installed, the default loaded) done up front,
+    // so it never lands in the middle of a test.
+    static std::unique_ptr<OrvVixAmpAudioProcessor> firstTickDone (std::unique_ptr<OrvVixAmpAudioProcessor> p)
+    {
+        p->timerCallback();
+        return p;
+    }
 
     void reopen()
     {
