@@ -239,3 +239,26 @@ TEST_F (PresetPopup, AClickOnAHeaderRowPaintsNoHighlightAndTheCurrentRowDoes)
         << "a disabled delete row is never highlighted";
     EXPECT_EQ (paintRow (rowIndex (PopupRowKind::saveAction), true).getPixelAt (430, 14), currentFill);
 }
+
+TEST_F (PresetPopup, HookRowsOnlyWhenTheHostAsksAndTheyRunTheHooks)
+{
+    ASSERT_NE (open(), nullptr);
+    EXPECT_EQ (rowIndex (PopupRowKind::selectUserIrsAction), -1);
+    controller->closePopup();
+    clock.advance (300);
+
+    juce::StringArray ran;
+    Controller::Callbacks hooks;
+    hooks.onSelectUserIrs = [&ran] { ran.add ("select"); };
+    hooks.onReloadDefaultIrs = [&ran] { ran.add ("reload"); };
+    hooks.onPopupShown = [&ran] { ran.add ("shown"); };
+    controller->setCallbacks (hooks);
+    auto* popup = open();
+    const int select = rowIndex (PopupRowKind::selectUserIrsAction);
+    const int reload = rowIndex (PopupRowKind::reloadDefaultIrsAction);
+    ASSERT_EQ (reload, select + 1);
+    EXPECT_EQ (select, rowIndex (PopupRowKind::deleteAction) + 1);
+    popup->activateRow (select);
+    popup->activateRow (reload);
+    EXPECT_EQ (ran, juce::StringArray ({ "shown", "select", "reload" }));
+}
