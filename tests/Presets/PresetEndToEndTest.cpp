@@ -7,7 +7,6 @@
 #include "Presets/PresetDialogs.h"
 #include "Presets/PresetPopup.h"
 #include "UI/PluginEditor.h"
-#include "UI/TopBarKnob.h"
 #include "Platform/Platform.h"
 #include "TestHelpers.h"
 
