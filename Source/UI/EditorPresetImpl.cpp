@@ -4,8 +4,11 @@
 #include "Presets/PresetFiles.h"
 #include "Presets/PresetIds.h"
 #include "Platform/Platform.h"
+#include "UI/Pages/CabSelector.h"
+#include "UI/Pages/CabView.h"
 
 using orvLAB::presets::CabSlotSelector;
+
 
 // Restores the flag it found, so an operation inside another (a save's load) keeps it set.
 struct OrvVixAmpAudioProcessorEditor::PresetImpl::ScopedOperation
@@ -24,6 +27,8 @@ OrvVixAmpAudioProcessorEditor::PresetImpl::PresetImpl (OrvVixAmpAudioProcessorEd
 {
 }
 
+OrvVixAmpAudioProcessorEditor::PresetImpl::~PresetImpl() = default;
+
 juce::File OrvVixAmpAudioProcessorEditor::PresetImpl::getPresetRoot() const
 {
     return orv::platform::presetRootFolder();
@@ -34,9 +39,12 @@ juce::File OrvVixAmpAudioProcessorEditor::PresetImpl::getFileForPreset (const ju
     return orvLAB::presets::presetFileForId (getPresetRoot(), presetId);
 }
 
-CabSlotSelector* OrvVixAmpAudioProcessorEditor::PresetImpl::selectorFor (int slot) const
+CabSlotSelector* OrvVixAmpAudioProcessorEditor::PresetImpl::selectorFor (int slot)
 {
-    return cabSelectors != nullptr ? cabSelectors (slot) : nullptr;
+    if (cabSelectors != nullptr)
+        return cabSelectors (slot);
+    auto* page = editor->getCabView();
+    return page != nullptr ? page->getSelector (slot) : nullptr;
 }
 
 // The cab page shows what the restored state selected: a user impulse response within the

@@ -3,9 +3,9 @@
 
 #include "Processor/EmbeddedResources.h"
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/EditorInternal.h"
 #include "UI/EditorLooks.h"
+#include "Presets/PresetDialogFrame.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
@@ -45,9 +45,24 @@ const std::array<const char*, 16>& OrvVixAmpAudioProcessorEditor::fanOutParamete
     return ids;
 }
 
+class OrvVixAmpAudioProcessorEditor::OverControlsLayer : public juce::Component
+{
+public:
+    explicit OverControlsLayer (OrvVixAmpAudioProcessorEditor& e) : editor (e)
+    {
+        setInterceptsMouseClicks (false, false);
+        setWantsKeyboardFocus (false);
+    }
+    void paint (juce::Graphics& g) override { editor.paintOverControls (g); }
+
+private:
+    OrvVixAmpAudioProcessorEditor& editor;
+};
+
 OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProcessor& p)
     : orvAaxAutomation::Editor (p),
       parameterPoller ([this] { applyPendingParameterUpdates(); }),
+      dialogHosts (*this, [this] { raiseOverlays(); }, [this] { return isClosing.load(); }),
       processor (p),
       tabButtons { &pedalsTab, &ampsTab, &cabsTab, &sfxTab }
 {
@@ -62,9 +77,9 @@ OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProc
     setupTopBarButtons();
     setWantsKeyboardFocus (true);
 
-    setupTopBarKnob (inputKnob, inputCaption, "INPUT");
-    setupTopBarKnob (gateKnob, gateCaption, "GATE");
-    setupTopBarKnob (outputKnob, outputCaption, "OUTPUT");
+    setupInteractiveSlider (inputKnob, inputCaption, "INPUT");
+    setupInteractiveSlider (gateKnob, gateCaption, "GATE");
+    setupInteractiveSlider (outputKnob, outputCaption, "OUTPUT");
     setupHoverHints();
     for (auto* knob : { &inputKnob, &gateKnob, &outputKnob })
         wrapKnobDragHooks (*knob);
@@ -98,6 +113,8 @@ OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProc
     if (sfxView != nullptr)
         sfxView->refreshDelayTimeKnob();
 
+    overControlsLayer = std::make_unique<OverControlsLayer> (*this);
+    addAndMakeVisible (*overControlsLayer);
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
 
     parameterPoller.startTimer (16);
@@ -122,6 +139,8 @@ OrvVixAmpAudioProcessorEditor::~OrvVixAmpAudioProcessorEditor()
         presetController->getBar()->removeMouseListener (this);
 
     unregisterAnimationsUnder (*this);
+    // Their dismiss actions are cleared first: a card's callback never runs once this began.
+    closeAllDialogs();
 
     // Every look the editor owns goes before the controls that use it (the pages included).
     clearLookAndFeelRecursively (*this);
@@ -227,12 +246,18 @@ void OrvVixAmpAudioProcessorEditor::paint (juce::Graphics& g)
     paintMeter (g, outputMeterBounds.toFloat(), outputMeterLevel);
 }
 
-void OrvVixAmpAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+void OrvVixAmpAudioProcessorEditor::paintOverControls (juce::Graphics& g)
 {
+    // Painted over every child, a preset dialog's dim included: dimmed alike while it shows.
+    const bool dimmed = orvLAB::presets::ModalOverlay::isDimming (*this);
+    if (dimmed)
+        g.beginTransparencyLayer (orvLAB::presets::ModalOverlay::shownThroughDim);
     paintPresetBarFlash (g);
     paintSelectedTabDot (g);
     paintInfoButtonLogo (g);
     paintTunerIcon (g);
+    if (dimmed)
+        g.endTransparencyLayer();
 }
 
 juce::Rectangle<int> OrvVixAmpAudioProcessorEditor::presetBarBounds() const
@@ -348,7 +373,10 @@ void OrvVixAmpAudioProcessorEditor::resized()
                              lay::editor::infoCard.h);
     }
 
+    if (overControlsLayer != nullptr)
+        overControlsLayer->setBounds (getLocalBounds());
     refreshMonoStereoButton();
+    dialogHosts.layoutHosts();
     raiseOverlays();
 }
 
@@ -374,6 +402,12 @@ OrvVixAmpAudioProcessorEditor::resolveEditor (const juce::Component::SafePointer
 CabSelector* OrvVixAmpAudioProcessorEditor::findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref)
 {
     return dynamic_cast<CabSelector*> (ref.getComponent());
+}
+
+OrvVixAmpAudioProcessorEditor::DialogHost*
+OrvVixAmpAudioProcessorEditor::resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref)
+{
+    return dynamic_cast<DialogHost*> (ref.getComponent());
 }
 
 juce::Label* OrvVixAmpAudioProcessorEditor::resolveLabel (const juce::Component::SafePointer<juce::Component>& ref)

@@ -7,8 +7,9 @@
 #include "Presets/PresetController.h"
 #include "Processor/PluginProcessor.h"
 #include "UI/AaxAutomation.h"
+#include "UI/ModalDialogs.h"
+#include "UI/SharedWidgets.h"
 #include "UI/TabView.h"
-#include "UI/TopBarKnob.h"
 
 #include <atomic>
 #include <functional>
@@ -30,7 +31,8 @@ class OrvVixAmpAudioProcessorEditor : public orvAaxAutomation::Editor,
                                       public juce::Timer
 {
 public:
-    class OverlayClickCatcher;
+    using OverlayClickCatcher = orvLAB::ui::OverlayClickCatcher;
+    using DialogHost = orvLAB::ui::DialogHost;
     class MasterKnobLookAndFeel;
     class PresetBarLNF;
     class PresetImpl;
@@ -41,7 +43,6 @@ public:
     // juce::Component
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
@@ -73,6 +74,16 @@ public:
     void raiseOverlays();
     static void clearLookAndFeelRecursively (juce::Component& component);
 
+    // A one-button message card ("OK"); the callback runs once after the card was dismissed,
+    // never once the editor is gone.
+    void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onDismissed);
+    DialogHost* showOkDialog (const juce::String& title, const juce::String& message, std::function<void()> callback,
+                              const juce::String& buttonText = {});
+    void dismissDialog (DialogHost* host);
+    void closeDialog (DialogHost* host);
+    void closeAllDialogs();
+    const std::vector<std::unique_ptr<DialogHost>>& getDialogHosts() const noexcept { return dialogHosts.getHosts(); }
+
     // ---- Top bar ----
     void refreshMonoStereoButton();
     void checkBusLayoutChange();
@@ -91,6 +102,7 @@ public:
     static OrvVixAmpAudioProcessorEditor* resolveEditor (const juce::Component::SafePointer<juce::Component>& ref);
     static CabSelector* findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref);
     static juce::Label* resolveLabel (const juce::Component::SafePointer<juce::Component>& ref);
+    static DialogHost* resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref);
 
     // ---- Read access for the pages, the tools and the tests ----
     OrvVixAmpAudioProcessor& getProcessor() noexcept { return processor; }
@@ -106,9 +118,9 @@ public:
     OverlayClickCatcher* getInfoCardClickCatcher() const noexcept { return infoCardClickCatcher.get(); }
     orvLAB::presets::Controller* getPresetController() const noexcept { return presetController.get(); }
     PresetImpl* getPresetProvider() const noexcept { return presetProvider.get(); }
-    TopBarKnob& getInputKnob() noexcept { return inputKnob; }
-    TopBarKnob& getGateKnob() noexcept { return gateKnob; }
-    TopBarKnob& getOutputKnob() noexcept { return outputKnob; }
+    InteractiveSlider& getInputKnob() noexcept { return inputKnob; }
+    InteractiveSlider& getGateKnob() noexcept { return gateKnob; }
+    InteractiveSlider& getOutputKnob() noexcept { return outputKnob; }
     juce::Label& getInputCaption() noexcept { return inputCaption; }
     juce::Label& getGateCaption() noexcept { return gateCaption; }
     juce::Label& getOutputCaption() noexcept { return outputCaption; }
@@ -131,8 +143,9 @@ public:
 
 private:
     void rebuildBackgroundCache();
-    void setupTopBarKnob (TopBarKnob& knob, juce::Label& caption, const juce::String& text);
-    void wrapKnobDragHooks (TopBarKnob& knob);
+    void paintOverControls (juce::Graphics& g);
+    void setupInteractiveSlider (InteractiveSlider& knob, juce::Label& caption, const juce::String& text);
+    void wrapKnobDragHooks (InteractiveSlider& knob);
     void setupTopBarButtons();
     void setupMonoStereoButton();
     void setupTabButtons();
@@ -160,6 +173,7 @@ private:
     std::unique_ptr<OverlayClickCatcher> infoCardClickCatcher;
     int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
     std::atomic<bool> isClosing { false };
+    orvLAB::ui::DialogStack dialogHosts;
     OrvVixAmpAudioProcessor& processor;
     juce::Image artworkImage;
     juce::Image backgroundCache;
@@ -179,7 +193,7 @@ private:
     std::unique_ptr<AmpView> ampView;
     std::unique_ptr<CabView> cabView;
     std::unique_ptr<SFXView> sfxView;
-    TopBarKnob inputKnob, outputKnob, gateKnob;
+    InteractiveSlider inputKnob, outputKnob, gateKnob;
     juce::Label inputCaption, outputCaption, gateCaption;
     std::unique_ptr<HoverHint> inputHint, gateHint, outputHint;
     juce::TextButton monoStereoButton { "MO" };
@@ -192,9 +206,15 @@ private:
     juce::Rectangle<int> inputMeterBounds, outputMeterBounds;
     float inputMeterLevel = 0.0f, outputMeterLevel = 0.0f;
     float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
+    float paintedInputMeterLevel = -1.0f, paintedOutputMeterLevel = -1.0f; // as last handed to repaint
     juce::uint32 lastMeterStepMs = 0, lastTickMs = 0;
     juce::uint32 presetBarFlashStartMs = 0;
     std::unique_ptr<PresetBarLNF> presetBarLookAndFeel;
+    // What the window draws over its controls (preset bar flash, tab dot, info logo, TUNER
+    // icon) is painted by a transparent layer that stays under the overlays and dialogs, so a
+    // dialog's dim darkens it like everything else; painting it over all children would not.
+    class OverControlsLayer;
+    std::unique_ptr<OverControlsLayer> overControlsLayer;
     // One tooltip window for the whole editor: the controls set tooltips, this shows them.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

@@ -36,6 +36,14 @@ struct SharedMenuFixture : ::testing::Test
         return box != nullptr && box->getNumChildComponents() > 0 ? box->getChildComponent (0) : nullptr;
     }
 
+    // Runs the message loop until everything posted before this call has run.
+    static bool runPostedCalls()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return uitest::pumpUntil ([done] { return *done; });
+    }
+
     void click (int row)
     {
         auto* popup = popupOf (getOpenSharedPopup());
@@ -75,8 +83,7 @@ TEST_F (SharedMenuFixture, ANewMenuClosesTheOldOne)
 
     showSharedMenuPopup (request (3));
     juce::Component::SafePointer<juce::CallOutBox> secondBox (getOpenSharedPopup());
-    uitest::pumpMessages (20);
-    EXPECT_EQ (firstBox, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return firstBox == nullptr; }));
     EXPECT_EQ (firstDismissed, 1);
     EXPECT_NE (secondBox, nullptr);
     EXPECT_EQ (getOpenSharedPopup(), secondBox.getComponent());
@@ -92,24 +99,22 @@ TEST_F (SharedMenuFixture, SeparatorsAndDisabledRowsAreInert)
     r.items.push_back ({ "No action", false, false, true, {} });
     showSharedMenuPopup (r);
     juce::Component::SafePointer<juce::CallOutBox> box (getOpenSharedPopup());
+    const auto dismissals = getCallOutDismissRequests();
 
     click (0);
     click (1);
     click (9);
-    uitest::pumpMessages (20);
     EXPECT_EQ (ran, 0);
-    ASSERT_NE (box, nullptr) << "still open";
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals) << "still open";
 
     click (3);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr) << "an enabled row closes the menu, action or not";
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1) << "an enabled row closes the menu, action or not";
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
 
     showSharedMenuPopup (r);
-    box = getOpenSharedPopup();
     click (2);
     EXPECT_EQ (ran, 1);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 2);
 }
 
 TEST_F (SharedMenuFixture, AnActionThatOpensAnotherMenuKeepsIt)
@@ -120,8 +125,7 @@ TEST_F (SharedMenuFixture, AnActionThatOpensAnotherMenuKeepsIt)
     juce::Component::SafePointer<juce::CallOutBox> first (getOpenSharedPopup());
     click (0);
     juce::Component::SafePointer<juce::CallOutBox> second (getOpenSharedPopup());
-    uitest::pumpMessages (20);
-    EXPECT_EQ (first, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return first == nullptr; }));
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (popupOf (second)->getHeight(), 4 * 28 + 8);
 }
@@ -154,20 +158,20 @@ TEST_F (SharedMenuFixture, StressACloseFromAnotherThreadSparesANewerMenu)
 {
     for (int round = 0; round < 20; ++round)
     {
+        const auto before = getCallOutDismissRequests();
         showSharedMenuPopup (request (3));
-        juce::Component::SafePointer<juce::CallOutBox> older (getOpenSharedPopup());
-        std::thread worker ([] { dismissSharedPopup(); });
+        std::thread worker ([] { dismissSharedPopup(); }); // posts its close
         worker.join();
-        showSharedMenuPopup (request (3));
-        juce::Component::SafePointer<juce::CallOutBox> newer (getOpenSharedPopup());
-        uitest::pumpMessages (10);
-        EXPECT_EQ (older, nullptr);
-        ASSERT_NE (newer, nullptr) << round;
+        showSharedMenuPopup (request (3)); // closes the first menu itself
+        EXPECT_EQ (getCallOutDismissRequests(), before + 1) << round;
+        ASSERT_TRUE (runPostedCalls());
+        EXPECT_EQ (getCallOutDismissRequests(), before + 1) << "the posted close spared the newer menu, round " << round;
 
         std::thread closer ([] { dismissSharedPopup(); });
         closer.join();
-        uitest::pumpMessages (10);
-        EXPECT_EQ (newer, nullptr) << round;
+        ASSERT_TRUE (runPostedCalls());
+        EXPECT_EQ (getCallOutDismissRequests(), before + 2) << round;
+        EXPECT_EQ (getOpenSharedPopup(), nullptr) << round;
     }
 }
 
@@ -177,7 +181,6 @@ TEST_F (SharedMenuFixture, StressHeldCalloutClosedFromAnotherThread)
     juce::Component::SafePointer<juce::CallOutBox> holder (getOpenSharedPopup());
     std::thread worker ([&holder] { closeHeldCallout (holder); });
     worker.join();
-    uitest::pumpMessages (20);
-    EXPECT_EQ (holder, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return holder == nullptr; }));
     EXPECT_EQ (getOpenSharedPopup(), nullptr);
 }

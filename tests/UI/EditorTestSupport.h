@@ -5,21 +5,19 @@
 #include "Platform/Platform.h"
 #include "UI/PluginEditor.h"
 #include "TestHelpers.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace edtest
 {
-// The shared animation clock, moved by hand. Restores the real clock when destroyed.
-struct ManualClock
+// The shared animation clock moved by hand (the interface tests' own), read as `now` here.
+struct ManualClock : uitest::ManualClock
 {
-    explicit ManualClock (juce::uint32 start = 100000) : now (start)
-    {
-        orv::platform::setClockOverride ([this] { return now; }, [this] { return (double) now; });
-    }
-    ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
-    void advance (juce::uint32 ms) { now += ms; }
-    juce::uint32 now;
+    explicit ManualClock (juce::uint32 start = 100000) : uitest::ManualClock (start) {}
+    std::atomic<juce::uint32>& now = ms;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.
@@ -38,14 +36,7 @@ inline void pumpPoller (OrvVixAmpAudioProcessorEditor& editor)
     editor.getParameterPoller().timerCallback();
 }
 
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods,
-                                    int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pos, now,
-                             clicks, false);
-}
+using uitest::mouseEvent;
 
 inline juce::ModifierKeys leftButton (int extra = 0)
 {
@@ -91,8 +82,16 @@ struct EditorFixture : ::testing::Test
 {
     testutil::ScopedAppDataFolder appData;
     ManualClock clock;
-    std::unique_ptr<OrvVixAmpAudioProcessor> processor = std::make_unique<OrvVixAmpAudioProcessor>();
+    std::unique_ptr<OrvVixAmpAudioProcessor> processor = firstTickDone (std::make_unique<OrvVixAmpAudioProcessor>());
     std::unique_ptr<OrvVixAmpAudioProcessorEditor> editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (*processor);
+
+    // The processor's first timer tick (presets installed, the default loaded) done up front,
+    // so it never lands in the middle of a test.
+    static std::unique_ptr<OrvVixAmpAudioProcessor> firstTickDone (std::unique_ptr<OrvVixAmpAudioProcessor> p)
+    {
+        p->timerCallback();
+        return p;
+    }
 
     void reopen()
     {

@@ -33,12 +33,7 @@ BenchOptions parse (Args& args)
                 fail (usage, "--seconds takes a positive number, not \"" + s + "\"");
         }
         else if (flag == "--page")
-        {
-            const auto name = args.next ("--page");
-            o.page = pageIndexForName (name);
-            if (o.page < 0)
-                fail (usage, "--page takes amp, pedals, cab or rack, not \"" + juce::String (name) + "\"");
-        }
+            o.page = nextPageArgument (args);
         else if (flag == "--audio")
         {
             o.audio = args.next ("--audio");
@@ -90,6 +85,16 @@ struct BenchContent : juce::Component
     PaintCounter counter;
 };
 
+// Runs the message loop as a host or the standalone program does, blocking until the next
+// event, for the given time. runDispatchLoopUntil instead wakes every millisecond to look at
+// the clock and would measure mostly itself. A stopped loop stays stopped: this is the run's
+// last pumping.
+void runHostLoopFor (double seconds)
+{
+    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
 // Opens a window with a new editor and waits for its first paint; the time in ms.
 double openWindow (OrvVixAmpAudioProcessor& p, int page, std::unique_ptr<BenchContent>& content)
 {
@@ -124,11 +129,12 @@ int runEditorBench (Args& args)
     content.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     const double openAgain = openWindow (session.processor(), o.page, content);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // let the opening settle
+    // Let the opening settle and the meters fall silent: an idle editor is measured, not its start.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
 
     const int paintsBefore = content->counter.paints;
     const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (o.seconds * 1000.0));
+    runHostLoopFor (o.seconds);
     const double cpu = threadCpuSeconds() - cpu0, wall = wallSeconds() - wall0;
     const int paints = content->counter.paints - paintsBefore;
     const int page = content->editor->getCurrentTab();

@@ -37,16 +37,6 @@ const char* pick (bool channel2, const KnobBinding& b) { return channel2 ? b.cha
 } // namespace
 
 //==============================================================================
-void AmpView::KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                 float sliderPos, float startAngle, float endAngle, juce::Slider&)
-{
-    const int size = juce::jmin (width, height);
-    const float cx = (float) x + (float) width * 0.5f, cy = (float) y + (float) height * 0.5f;
-    const juce::Rectangle<float> square ((float) (int) (cx - (float) size / 2.0f), (float) (int) (cy - (float) size / 2.0f),
-                                         (float) size, (float) size);
-    drawRotatedImage (g, image, square, startAngle + sliderPos * (endAngle - startAngle));
-}
-
 void AmpView::AmpBypassHotspot::mouseDown (const juce::MouseEvent& event)
 {
     if (! event.mods.isLeftButtonDown())

@@ -8,6 +8,7 @@
 #include "UI/ParameterAttachments.h"
 #include "UI/SharedWidgets.h"
 #include "UI/TabView.h"
+#include "UI/Pages/PageCommon.h"
 
 #include <array>
 #include <memory>
@@ -83,15 +84,13 @@ private:
 };
 
 // An amp knob image rotated to the knob's angle, in the largest centred square.
-class AmpView::KnobLookAndFeel : public juce::LookAndFeel_V4
+class AmpView::KnobLookAndFeel : public orvLAB::ui::pages::RotatingImageKnobLook
 {
 public:
-    explicit KnobLookAndFeel (const juce::Image& knobImage) : image (knobImage) {}
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider& slider) override;
-
-private:
-    juce::Image image;
+    explicit KnobLookAndFeel (const juce::Image& knobImage)
+        : RotatingImageKnobLook (knobImage, Position::passedIn, Fit::centredSquare)
+    {
+    }
 };
 
 // Invisible, over the art's power switch: a left click flips "tabBypassAmp".

@@ -142,28 +142,40 @@ void CabSelector::resized()
 //==============================================================================
 // The construction rule: user mode when the processor plays a user IR of the bank in this
 // slot, else the built-in cab the parameter names (with the slot's fallback).
+CabSelector::SlotChoice CabSelector::choiceFromProcessor() const
+{
+    const int u = processor.getUserCabIrIndex (slot);
+    if (u >= 1 && u <= processor.getUserIRBankEntries().size())
+        return { true, u };
+    // The parameter object, not the tree's raw value: inside an attachment's callback the raw
+    // value may not have caught up yet.
+    auto* parameter = processor.getValueTreeState().getParameter (paramId);
+    const int stored = parameter != nullptr ? juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue())) : 0;
+    return { false, startingBuiltInCab (slot, stored) };
+}
+
 void CabSelector::syncFromProcessor()
 {
     const juce::ScopedValueSetter<bool> guard (syncing, true);
-    const int u = processor.getUserCabIrIndex (slot);
-    const int count = processor.getUserIRBankEntries().size();
-    if (u >= 1 && u <= count)
+    const auto choice = choiceFromProcessor();
+    userMode = choice.user;
+    if (choice.user)
     {
-        userMode = true;
-        userIndex = u;
+        userIndex = choice.index;
         showUserText();
     }
     else
     {
-        userMode = false;
-        // The parameter object, not the tree's raw value: inside an attachment's callback
-        // the raw value may not have caught up yet.
-        auto* parameter = processor.getValueTreeState().getParameter (paramId);
-        const int stored = parameter != nullptr ? juce::roundToInt (parameter->convertFrom0to1 (parameter->getValue())) : 0;
         combo->setText ({}, juce::dontSendNotification);
-        combo->setSelectedId (startingBuiltInCab (slot, stored), juce::sendNotificationSync);
+        combo->setSelectedId (choice.index, juce::sendNotificationSync);
     }
     rememberSlotState();
+}
+
+bool CabSelector::slotChangedElsewhere() const
+{
+    return processor.getUserCabIrIndex (slot) != seenUserIndex
+        || processor.getUserIRBankObject().getVersion() != seenBankVersion;
 }
 
 void CabSelector::rememberSlotState()
@@ -174,8 +186,7 @@ void CabSelector::rememberSlotState()
 
 void CabSelector::refreshIfSlotChanged()
 {
-    if (processor.getUserCabIrIndex (slot) != seenUserIndex
-        || processor.getUserIRBankObject().getVersion() != seenBankVersion)
+    if (slotChangedElsewhere())
         syncFromProcessor();
 }
 
@@ -234,8 +245,16 @@ void CabSelector::setUserMode (bool on)
     rememberSlotState();
 }
 
+bool CabSelector::isInUserMode() const
+{
+    // A change made elsewhere shows at the next tick; a reader before it gets the truth.
+    return slotChangedElsewhere() ? choiceFromProcessor().user : userMode;
+}
+
 int CabSelector::getSelectedIndex() const
 {
+    if (slotChangedElsewhere())
+        return choiceFromProcessor().index;
     if (userMode)
         return juce::jmax (userIndex, 1);
     return juce::jlimit (1, builtInCount(), combo->getSelectedId());

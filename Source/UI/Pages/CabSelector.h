@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DSP/UserIrLoader.h"
+#include "Presets/CabSlotSelector.h"
 #include "Presets/SharedMenu.h"
 #include "Processor/PluginProcessor.h"
 
@@ -14,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-class CabSelector : public juce::Component, private UserIrLoadClient
+class CabSelector : public juce::Component, public orvLAB::presets::CabSlotSelector, private UserIrLoadClient
 {
 public:
     class CabComboBox;
@@ -27,12 +28,14 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
 
     // ---- Choices (the page and the preset library call these) ----
-    void selectFactoryCab (int n);
-    void showUserIr (int n);
+    void selectFactoryCab (int n) override;
+    void showUserIr (int n) override;
     void setUserMode (bool on);
     // The user index (at least 1) in user mode, else the box's built-in id in 1..max(N, 1).
-    int getSelectedIndex() const;
-    bool isUserMode() const noexcept { return userMode; }
+    // Both this and isInUserMode answer what plays even before the display has caught up
+    // with a change made elsewhere.
+    int getSelectedIndex() const override;
+    bool isInUserMode() const override;
     int getUserIndex() const noexcept { return userIndex; }
     int getSlot() const noexcept { return slot; }
     const juce::String& getTitle() const noexcept { return title; }
@@ -104,6 +107,13 @@ private:
     void addPendingTask (std::unique_ptr<std::thread> thread, UserIrCancelToken cancelToken) override;
     juce::String getProductName() const override;
 
+    struct SlotChoice
+    {
+        bool user;
+        int index;
+    };
+    SlotChoice choiceFromProcessor() const;
+    bool slotChangedElsewhere() const;
     void fillBuiltInItems();
     void syncFromProcessor();
     void rememberSlotState();

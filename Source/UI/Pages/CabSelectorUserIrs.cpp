@@ -96,6 +96,12 @@ void CabSelector::userIrLoadEnded()
 }
 
 
+void CabSelector::showUserIrMessage (const juce::String& text)
+{
+    if (auto* editor = OrvVixAmpAudioProcessorEditor::findParentEditor (*this))
+        editor->showMessage ("User IRs", text, {});
+}
+
 void CabSelector::addPendingTask (std::unique_ptr<std::thread> thread, UserIrCancelToken cancelToken)
 {
     processor.addPendingTask (std::move (thread), std::move (cancelToken));

@@ -272,20 +272,17 @@ void CabView::tick (juce::uint32 nowMs, float unmudMeter)
     {
         if (selector == nullptr)
             continue;
-        selector->refreshIfSlotChanged();
         const auto start = selector->getFlashStart();
         if (start != 0 && (juce::int32) (nowMs - start) < selectorFlashMs)
             repaint (selector->getBounds());
     }
 }
 
-// A restore or the other slot's load while the page was hidden shows at once.
-void CabView::visibilityChanged()
+void CabView::refreshSelectors()
 {
-    if (isVisible())
-        for (auto* selector : { selector1.get(), selector2.get() })
-            if (selector != nullptr)
-                selector->refreshIfSlotChanged();
+    for (auto* selector : { selector1.get(), selector2.get() })
+        if (selector != nullptr)
+            selector->refreshIfSlotChanged();
 }
 
 //==============================================================================
@@ -426,11 +423,11 @@ void CabView::randomizeCabs()
         return;
     auto countFor = [this] (const CabSelector& s)
     {
-        return s.isUserMode() ? processor.getUserIRBankEntries().size() : CabSelector::builtInCount();
+        return s.isInUserMode() ? processor.getUserIRBankEntries().size() : CabSelector::builtInCount();
     };
     const int current1 = selector1->getSelectedIndex(), current2 = selector2->getSelectedIndex();
     const auto pick1 = pickRandomCab (countFor (*selector1), current1, 0);
-    const bool sameMode = selector1->isUserMode() == selector2->isUserMode();
+    const bool sameMode = selector1->isInUserMode() == selector2->isInUserMode();
     const auto pick2 = pickRandomCab (countFor (*selector2), current2, sameMode && pick1 ? *pick1 : 0);
 
     const std::pair<CabSelector*, std::optional<int>> picks[] { { selector1.get(), pick1 }, { selector2.get(), pick2 } };
@@ -439,7 +436,7 @@ void CabView::randomizeCabs()
     {
         if (! pick || *pick == selector->getSelectedIndex())
             continue;
-        if (selector->isUserMode())
+        if (selector->isInUserMode())
             selector->showUserIr (*pick);
         else
             selector->selectFactoryCab (*pick);
@@ -472,8 +469,7 @@ bool CabView::getCabSelection (int slot, bool& isUser, int& index)
     auto* selector = getSelector (slot);
     if (selector == nullptr)
         return false;
-    selector->refreshIfSlotChanged();
-    isUser = selector->isUserMode();
+    isUser = selector->isInUserMode();
     index = selector->getSelectedIndex();
     return true;
 }

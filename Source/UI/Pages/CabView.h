@@ -39,11 +39,13 @@ public:
 
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
-    void visibilityChanged() override;
 
     // The editor's tick while the page shows: hints, the EQ card's fades, the UNMUD glow and
     // the selectors' flashes.
     void tick (juce::uint32 nowMs, float unmudMeter);
+    // The editor's every tick, shown or not: each selector takes over a change of its slot
+    // made elsewhere (a host restore, the other slot's load), so a save reads what plays.
+    void refreshSelectors();
 
     // ---- Refreshes the editor's fan-out and refreshAllViews call ----
     void refreshEqButton();

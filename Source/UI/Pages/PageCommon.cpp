@@ -60,6 +60,22 @@ void drawRotatedImage (juce::Graphics& g, const juce::Image& image, juce::Rectan
     g.drawImage (image, area);
 }
 
+void RotatingImageKnobLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                              float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
+{
+    const float p = position == Position::knobsOwn ? (float) slider.valueToProportionOfLength (slider.getValue())
+                                                   : sliderPos;
+    auto area = juce::Rectangle<int> (x, y, width, height).toFloat();
+    if (fit == Fit::centredSquare)
+    {
+        const int size = juce::jmin (width, height);
+        const float cx = (float) x + (float) width * 0.5f, cy = (float) y + (float) height * 0.5f;
+        area = { (float) (int) (cx - (float) size / 2.0f), (float) (int) (cy - (float) size / 2.0f), (float) size,
+                 (float) size };
+    }
+    drawRotatedImage (g, image, area, startAngle + p * (endAngle - startAngle));
+}
+
 void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     if (! image.isValid())

@@ -50,6 +50,29 @@ void toggleBoolGesture (juce::AudioProcessorValueTreeState& state, const juce::S
 bool isOn (const std::atomic<float>* raw) noexcept;
 bool isOn (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
 
+// The pages' image knobs: the knob art rotated to the knob's angle, nothing else drawn.
+// The rack draws the position the slider passes in, the pedals their knob's own position;
+// the amp fits the art into the largest centred square of whole pixels.
+class RotatingImageKnobLook : public juce::LookAndFeel_V4
+{
+public:
+    enum class Position { passedIn, knobsOwn };
+    enum class Fit { wholeArea, centredSquare };
+
+    RotatingImageKnobLook (const juce::Image& knobImage, Position position, Fit fit)
+        : image (knobImage), position (position), fit (fit)
+    {
+    }
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float startAngle, float endAngle, juce::Slider& slider) override;
+
+private:
+    juce::Image image;
+    Position position;
+    Fit fit;
+};
+
 // A knob as the pages set them up: vertical drag, no text box.
 void setupRotaryKnob (juce::Slider& knob);
 } // namespace orvLAB::ui::pages

@@ -8,15 +8,6 @@ using orvLAB::ui::toRect;
 using namespace orvLAB::ui::pages;
 
 //==============================================================================
-void PedalsView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                         float, float startAngle, float endAngle, juce::Slider& slider)
-{
-    // The knob's own position, whatever the slider passes in.
-    const auto p = (float) slider.valueToProportionOfLength (slider.getValue());
-    drawRotatedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                      startAngle + p * (endAngle - startAngle));
-}
-
 PedalsView::LedImage::LedImage (juce::Button& s, const juce::Image& i) : image (i), footswitch (&s)
 {
     footswitch->addListener (this);
@@ -85,9 +76,7 @@ PedalsView::PedalsView (OrvVixAmpAudioProcessor& p)
 
     for (auto* knob : { &snapSensitivityKnob, &snapOutputKnob, &snapSnapKnob })
         setupKnob (*knob, *snapKnobLook);
-    setupFootswitch (snapOnSwitch);
-    snapLed = makeLedImage (snapOnSwitch, snapLedImage);
-    addAndMakeVisible (*snapLed);
+    setupFootswitch (snapOnSwitch, snapLed, snapLedImage);
     snapSensitivityAttachment = std::make_unique<SliderAttachment> (state, "snapPedalSensitivity", snapSensitivityKnob);
     tagControlForAaxAutomation (snapSensitivityKnob, state, "snapPedalSensitivity");
     snapSnapAttachment = makeSliderAttachmentUnique (state, "snapPedalSnap", snapSnapKnob);
@@ -96,9 +85,7 @@ PedalsView::PedalsView (OrvVixAmpAudioProcessor& p)
 
     for (auto* knob : { &eleganteDriveKnob, &eleganteToneKnob, &eleganteLevelKnob, &eleganteBiteKnob })
         setupKnob (*knob, *eleganteKnobLook);
-    setupFootswitch (eleganteOnSwitch);
-    eleganteLed = makeLedImage (eleganteOnSwitch, eleganteLedImage);
-    addAndMakeVisible (*eleganteLed);
+    setupFootswitch (eleganteOnSwitch, eleganteLed, eleganteLedImage);
     eleganteDriveAttachment = makeSliderAttachmentUnique (state, "elegantePedalDrive", eleganteDriveKnob);
     eleganteToneAttachment = makeSliderAttachmentUnique (state, "elegantePedalTone", eleganteToneKnob);
     eleganteBiteAttachment = makeSliderAttachmentUnique (state, "elegantePedalBite", eleganteBiteKnob);
@@ -107,9 +94,7 @@ PedalsView::PedalsView (OrvVixAmpAudioProcessor& p)
 
     for (auto* knob : { &morsoDriveKnob, &morsoLevelKnob })
         setupKnob (*knob, *morsoKnobLook);
-    setupFootswitch (morsoOnSwitch);
-    morsoLed = makeLedImage (morsoOnSwitch, morsoLedImage);
-    addAndMakeVisible (*morsoLed);
+    setupFootswitch (morsoOnSwitch, morsoLed, morsoLedImage);
     morsoDriveAttachment = makeSliderAttachmentUnique (state, "morsoPedalDrive", morsoDriveKnob);
     morsoLevelAttachment = makeSliderAttachmentUnique (state, "morsoPedalLevel", morsoLevelKnob);
     morsoOnAttachment = makeButtonAttachmentUnique (state, "morsoPedalOn", morsoOnSwitch);
@@ -135,7 +120,8 @@ void PedalsView::setupKnob (juce::Slider& knob, juce::LookAndFeel& look)
     setupRotaryKnob (knob);
 }
 
-void PedalsView::setupFootswitch (juce::ToggleButton& footswitch)
+void PedalsView::setupFootswitch (juce::ToggleButton& footswitch, std::unique_ptr<LedImage>& led,
+                                  const juce::Image& ledImage)
 {
     addAndMakeVisible (footswitch);
     footswitch.setClickingTogglesState (true);
@@ -146,6 +132,8 @@ void PedalsView::setupFootswitch (juce::ToggleButton& footswitch)
     footswitch.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colours::transparentBlack);
     // The pressed image shows and hides with the mouse.
     footswitch.onStateChange = [this] { repaint(); };
+    led = makeLedImage (footswitch, ledImage);
+    addAndMakeVisible (*led);
 }
 
 void PedalsView::clearFootswitchColours (juce::ToggleButton& footswitch)

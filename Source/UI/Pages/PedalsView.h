@@ -8,6 +8,7 @@
 #include "UI/ParameterAttachments.h"
 #include "UI/SharedWidgets.h"
 #include "UI/TabView.h"
+#include "UI/Pages/PageCommon.h"
 
 #include <memory>
 
@@ -37,7 +38,7 @@ public:
     InteractiveSlider& getKnob (int i) noexcept;
 
 private:
-    void setupFootswitch (juce::ToggleButton& footswitch);
+    void setupFootswitch (juce::ToggleButton& footswitch, std::unique_ptr<LedImage>& led, const juce::Image& ledImage);
     void clearFootswitchColours (juce::ToggleButton& footswitch);
 
     OrvVixAmpAudioProcessor& processor;
@@ -69,15 +70,13 @@ private:
 };
 
 // A pedal knob image rotated to the knob's own position.
-class PedalsView::ImageKnobLookAndFeel : public juce::LookAndFeel_V4
+class PedalsView::ImageKnobLookAndFeel : public orvLAB::ui::pages::RotatingImageKnobLook
 {
 public:
-    explicit ImageKnobLookAndFeel (const juce::Image& knobImage) : image (knobImage) {}
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider& slider) override;
-
-private:
-    juce::Image image;
+    explicit ImageKnobLookAndFeel (const juce::Image& knobImage)
+        : RotatingImageKnobLook (knobImage, Position::knobsOwn, Fit::wholeArea)
+    {
+    }
 };
 
 // A pedal's LED: lit while its footswitch is on; a click on it clicks the footswitch, and an

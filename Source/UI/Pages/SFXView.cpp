@@ -30,31 +30,28 @@ void placeSwitch (juce::Component* control, const juce::Image& art, const lay::R
         control->setBounds (toRect (bounds));
 }
 
-// The hidden toggle of a lamp or state button, bound to its parameter.
-void setupHiddenToggle (juce::Component& owner, juce::ToggleButton& toggle, std::unique_ptr<ButtonAttachment>& attachment,
-                        juce::Button::Listener& listener, juce::AudioProcessorValueTreeState& state,
-                        const juce::String& parameterID)
-{
-    tagControlForAaxAutomation (owner, state, parameterID);
-    toggle.setClickingTogglesState (true);
-    toggle.addListener (&listener);
-    attachment.reset (makeButtonAttachment (state, parameterID, toggle));
-    owner.repaint();
-    owner.setInterceptsMouseClicks (true, false);
-}
 } // namespace
 
 //==============================================================================
-SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeState& state, const juce::String& id,
-                                               const juce::Image& lampImage)
-    : lamp (lampImage)
+SFXView::HiddenToggleSwitch::HiddenToggleSwitch (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
-    setupHiddenToggle (*this, toggle, attachment, *this, state, id);
+    tagControlForAaxAutomation (*this, state, id);
+    toggle.setClickingTogglesState (true);
+    toggle.addListener (this);
+    attachment.reset (makeButtonAttachment (state, id, toggle));
+    repaint();
+    setInterceptsMouseClicks (true, false);
 }
 
-SFXView::ImageToggleButton::~ImageToggleButton()
+SFXView::HiddenToggleSwitch::~HiddenToggleSwitch()
 {
     toggle.removeListener (this);
+}
+
+SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeState& state, const juce::String& id,
+                                               const juce::Image& lampImage)
+    : HiddenToggleSwitch (state, id), lamp (lampImage)
+{
 }
 
 void SFXView::ImageToggleButton::paint (juce::Graphics& g)
@@ -79,14 +76,8 @@ std::unique_ptr<SFXView::ImageToggleButton> makeImageToggleButton (juce::AudioPr
 
 SFXView::ImageStateButton::ImageStateButton (juce::AudioProcessorValueTreeState& state, const juce::String& id,
                                              const juce::Image& off, const juce::Image& on)
-    : offImage (off), onImage (on)
+    : HiddenToggleSwitch (state, id), offImage (off), onImage (on)
 {
-    setupHiddenToggle (*this, toggle, attachment, *this, state, id);
-}
-
-SFXView::ImageStateButton::~ImageStateButton()
-{
-    toggle.removeListener (this);
 }
 
 void SFXView::ImageStateButton::paint (juce::Graphics& g)
@@ -97,13 +88,6 @@ void SFXView::ImageStateButton::paint (juce::Graphics& g)
 void SFXView::ImageStateButton::mouseDown (const juce::MouseEvent&)
 {
     toggle.triggerClick();
-}
-
-void SFXView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                      float sliderPos, float startAngle, float endAngle, juce::Slider&)
-{
-    const float angle = startAngle + sliderPos * (endAngle - startAngle);
-    drawRotatedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(), angle);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "UI/ParameterAttachments.h"
 #include "UI/SharedWidgets.h"
 #include "UI/TabView.h"
+#include "UI/Pages/PageCommon.h"
 #include "UI/ValueBubble.h"
 
 #include <array>
@@ -17,6 +18,7 @@
 class SFXView : public TabView
 {
 public:
+    class HiddenToggleSwitch;
     class ImageToggleButton;
     class ImageStateButton;
     class ImageKnobLookAndFeel;
@@ -95,55 +97,57 @@ private:
     JUCE_DECLARE_NON_COPYABLE (SFXView)
 };
 
-// A lamp over the art: lit (drawn) while its hidden toggle is on, or off when inverted. The
-// toggle is never shown; a press on the lamp clicks it, and its attachment writes the
-// parameter as one gesture.
-class SFXView::ImageToggleButton : public juce::Component, public juce::Button::Listener
+// A switch over the art: a hidden toggle, never shown, holds the state and is bound to the
+// parameter; what the switch draws comes from the toggle.
+class SFXView::HiddenToggleSwitch : public juce::Component, public juce::Button::Listener
+{
+public:
+    HiddenToggleSwitch (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID);
+    ~HiddenToggleSwitch() override;
+
+    void buttonClicked (juce::Button*) override {}
+    void buttonStateChanged (juce::Button*) override { repaint(); }
+
+    juce::ToggleButton toggle;
+    std::unique_ptr<ButtonAttachment> attachment;
+};
+
+// A lamp: lit (drawn) while the toggle is on, or while it is off when inverted. A press on
+// the lamp clicks the toggle, and its attachment writes the parameter as one gesture.
+class SFXView::ImageToggleButton : public HiddenToggleSwitch
 {
 public:
     ImageToggleButton (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                        const juce::Image& lamp);
-    ~ImageToggleButton() override;
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
-    void buttonClicked (juce::Button*) override {}
-    void buttonStateChanged (juce::Button*) override { repaint(); }
 
-    juce::ToggleButton toggle;
-    std::unique_ptr<ButtonAttachment> attachment;
     juce::Image lamp;
     bool inverted = false;
 };
 
-// One of two images by the hidden toggle's state (the chorus position: off "Pre", on "Post").
-class SFXView::ImageStateButton : public juce::Component, public juce::Button::Listener
+// One of two images by the toggle's state (the chorus position: off "Pre", on "Post").
+class SFXView::ImageStateButton : public HiddenToggleSwitch
 {
 public:
     ImageStateButton (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                       const juce::Image& offImage, const juce::Image& onImage);
-    ~ImageStateButton() override;
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
-    void buttonClicked (juce::Button*) override {}
-    void buttonStateChanged (juce::Button*) override { repaint(); }
 
-    juce::ToggleButton toggle;
-    std::unique_ptr<ButtonAttachment> attachment;
     juce::Image offImage, onImage;
 };
 
-// A knob image rotated to the knob's angle; no track or thumb.
-class SFXView::ImageKnobLookAndFeel : public juce::LookAndFeel_V4
+// A rack knob image rotated to the knob's angle.
+class SFXView::ImageKnobLookAndFeel : public orvLAB::ui::pages::RotatingImageKnobLook
 {
 public:
-    explicit ImageKnobLookAndFeel (const juce::Image& knobImage) : image (knobImage) {}
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider& slider) override;
-
-private:
-    juce::Image image;
+    explicit ImageKnobLookAndFeel (const juce::Image& knobImage)
+        : RotatingImageKnobLook (knobImage, Position::passedIn, Fit::wholeArea)
+    {
+    }
 };
 
 std::unique_ptr<SFXView::ImageToggleButton> makeImageToggleButton (juce::AudioProcessorValueTreeState& state,

@@ -5,32 +5,6 @@ using namespace pagetest;
 
 namespace
 {
-// The order of value changes and gestures across parameters.
-struct EventLog : juce::AudioProcessorParameter::Listener
-{
-    explicit EventLog (juce::AudioProcessor& p) : processor (p)
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
-    }
-    ~EventLog() override
-    {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-    }
-    juce::String id (int index)
-    {
-        return dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index])->paramID;
-    }
-    void parameterValueChanged (int index, float) override { events.add ("set " + id (index)); }
-    void parameterGestureChanged (int index, bool starting) override
-    {
-        events.add ((starting ? "begin " : "end ") + id (index));
-    }
-    juce::AudioProcessor& processor;
-    juce::StringArray events;
-};
-
 struct EqCard : PageFixture
 {
     CabView::EqCard& card() { return *cab().getEqCard(); }
@@ -93,7 +67,7 @@ TEST_F (EqCard, DraggingABandOfABypassedEqTurnsItOnBeforeTheValueMoves)
 {
     set ("cabEqBypass", 1);
     settle();
-    EventLog log (*processor);
+    ParameterWatch log (*processor);
     drag (card().getSlider (5), 0, -50);
     ASSERT_GE (log.events.size(), 6);
     EXPECT_EQ (log.events[0], "begin eq1k");

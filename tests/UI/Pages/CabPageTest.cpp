@@ -8,23 +8,6 @@ using namespace pagetest;
 
 namespace
 {
-AmpCore::UserIRBank::List bankOf (std::initializer_list<const char*> names)
-{
-    AmpCore::UserIRBank::List list;
-    for (auto* name : names)
-    {
-        AmpCore::UserIRBank::IR ir;
-        ir.buffer.setSize (1, 64);
-        ir.buffer.clear();
-        ir.buffer.setSample (0, 0, 1.0f);
-        ir.sampleRate = 48000.0;
-        ir.name = name;
-        ir.path = juce::String ("/irs/") + name + ".wav";
-        list.push_back (std::move (ir));
-    }
-    return list;
-}
-
 struct CabPage : PageFixture
 {
     void setPower (bool cab1, bool cab2)
@@ -165,7 +148,7 @@ TEST_F (CabPage, RandoLeavesAOneIrUserSlotAlone)
     const int before2 = cab().getSelector (2)->getSelectedIndex();
     CabView::seedRandomEngineForTest (7);
     cab().randomizeCabs();
-    EXPECT_TRUE (s1.isUserMode());
+    EXPECT_TRUE (s1.isInUserMode());
     EXPECT_EQ (s1.getSelectedIndex(), 1);
     EXPECT_EQ (processor->getUserCabIrIndex (1), 1);
     EXPECT_NE (cab().getSelector (2)->getSelectedIndex(), before2);

@@ -3,29 +3,13 @@
 #include "PageTestSupport.h"
 
 #include "DSP/BuiltInCabIrs.h"
+#include "UI/EditorPresetImpl.h"
 #include "UI/HoverAnimation.h"
 
 using namespace pagetest;
 
 namespace
 {
-AmpCore::UserIRBank::List bankOf (std::initializer_list<const char*> names)
-{
-    AmpCore::UserIRBank::List list;
-    for (auto* name : names)
-    {
-        AmpCore::UserIRBank::IR ir;
-        ir.buffer.setSize (1, 64);
-        ir.buffer.clear();
-        ir.buffer.setSample (0, 0, 1.0f);
-        ir.sampleRate = 48000.0;
-        ir.name = name;
-        ir.path = juce::String ("/irs/") + name + ".wav";
-        list.push_back (std::move (ir));
-    }
-    return list;
-}
-
 struct Selector : PageFixture
 {
     CabSelector& s1() { return *cab().getSelector (1); }
@@ -35,7 +19,7 @@ struct Selector : PageFixture
     void useBank (std::initializer_list<const char*> names)
     {
         processor->setUserIRBank (bankOf (names));
-        cab().tick (clock.now, 0.0f); // the selectors see the new bank
+        cab().refreshSelectors(); // the selectors see the new bank
     }
 
     void closeMenus()
@@ -106,7 +90,7 @@ TEST_F (Selector, TheMenuHasTheActionsASeparatorAndTheListWithOneTick)
     s1().selectFactoryCab (9);
     s1().showUserIr (1);
     s1().cabMenuItems()[1].action();
-    EXPECT_FALSE (s1().isUserMode());
+    EXPECT_FALSE (s1().isInUserMode());
     EXPECT_EQ (s1().getSelectedIndex(), 1);
     EXPECT_EQ (raw ("cab1Index"), 1.0f);
     EXPECT_EQ (processor->getUserCabIrIndex (1), 0);
@@ -207,7 +191,7 @@ TEST_F (Selector, AnEmptyBankInUserModeOnlyFlashes)
     EXPECT_EQ (s1().getUserIndex(), 3);
     EXPECT_EQ (s1().getFlashStart(), clock.now);
     s1().setUserMode (true); // acts as off with an empty bank
-    EXPECT_FALSE (s1().isUserMode());
+    EXPECT_FALSE (s1().isInUserMode());
     EXPECT_EQ (s1().getSelectedIndex(), 1);
 }
 
@@ -269,7 +253,7 @@ TEST_F (Selector, AutomationOfTheIndexInUserModeKeepsNamingTheUserIr)
     s1().showUserIr (2);
     set ("cab1Index", 12); // host automation while the user IR plays
     settle();
-    EXPECT_TRUE (s1().isUserMode());
+    EXPECT_TRUE (s1().isInUserMode());
     EXPECT_EQ (shown (s1()), "User: b");
     EXPECT_EQ (s1().getSelectedIndex(), 2);
     EXPECT_EQ (processor->getUserCabIrIndex (1), 2);
@@ -281,13 +265,13 @@ TEST_F (Selector, ChangesOfTheSlotMadeElsewhereAreShown)
     s1().showUserIr (3);
     processor->clearUserCabIr (1); // not through the selector
     set ("cab1Index", 5);
-    cab().tick (clock.now, 0.0f);
-    EXPECT_FALSE (s1().isUserMode());
+    cab().refreshSelectors();
+    EXPECT_FALSE (s1().isInUserMode());
     EXPECT_EQ (s1().getSelectedIndex(), 5);
 
     processor->selectUserCabIr (2, 2);
-    cab().tick (clock.now, 0.0f);
-    EXPECT_TRUE (s2().isUserMode());
+    cab().refreshSelectors();
+    EXPECT_TRUE (s2().isInUserMode());
     EXPECT_EQ (shown (s2()), "User: b");
 
     // A new bank without slot 2's file takes it back to its built-in cab.
@@ -305,4 +289,46 @@ TEST_F (Selector, TheLoadingStateShowsProgress)
     EXPECT_EQ (s1().loadingText(), "Loading 3/40");
     s1().clearLoadingState();
     EXPECT_EQ (s1().loadingText(), "");
+}
+
+TEST_F (Selector, ThePresetProviderReadsAndRestoresTheSlotsThroughTheSelectors)
+{
+    const auto folder = testutil::makeUniqueTempFolder ("orv-selector-irs");
+    juce::Array<juce::File> files;
+    for (auto* name : { "Alpha", "Bravo" })
+    {
+        auto* out = new juce::MemoryOutputStream();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, 48000.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> impulse (1, 64);
+        impulse.clear();
+        impulse.setSample (0, 0, 0.9f);
+        writer->writeFromAudioSampleBuffer (impulse, 0, 64);
+        writer->flush();
+        auto file = folder.getChildFile (juce::String (name) + ".wav");
+        file.replaceWithData (out->getData(), out->getDataSize());
+        files.add (file);
+    }
+    UserIrLoadRequest request;
+    for (auto& f : files)
+        request.files.add (f.getFullPathName());
+    processor->setUserIRBank (std::move (decodeUserIrFiles (request, {}).records));
+    s1().showUserIr (2);
+    s2().selectFactoryCab (11);
+
+    auto* provider = editor->getPresetProvider();
+    ASSERT_TRUE (provider->savePreset ("User/Selectors", true));
+    const auto saved = provider->getFileForPreset ("User/Selectors").loadFileAsString();
+    EXPECT_TRUE (saved.contains ("cab1UseUser=\"1\"")) << saved;
+    EXPECT_TRUE (saved.contains ("cab1UserIndex=\"2\""));
+    EXPECT_TRUE (saved.contains ("cab2UseUser=\"0\""));
+
+    s1().selectFactoryCab (3);
+    s2().selectFactoryCab (4);
+    ASSERT_TRUE (provider->loadPreset ("User/Selectors"));
+    EXPECT_TRUE (s1().isInUserMode());
+    EXPECT_EQ (shown (s1()), "User: Bravo");
+    EXPECT_FALSE (s2().isInUserMode());
+    EXPECT_EQ (s2().getSelectedIndex(), 11);
+    folder.deleteRecursively();
 }

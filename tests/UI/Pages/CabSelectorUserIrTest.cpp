@@ -1,6 +1,8 @@
 // User IRs through a cab selector, with a seam in place of the file dialog.
 #include "PageTestSupport.h"
 
+#include "UI/DialogCard.h"
+
 #include <thread>
 
 using namespace pagetest;
@@ -60,6 +62,18 @@ struct UserIrs : PageFixture
 {
     CabSelector& selector (int slot) { return *cab().getSelector (slot); }
 
+    // The title and text of the newest message card; empty without one.
+    std::pair<juce::String, juce::String> lastMessage()
+    {
+        const auto& hosts = editor->getDialogHosts();
+        if (hosts.empty())
+            return {};
+        auto* card = dynamic_cast<orvLAB::ui::OrvQenOkDialogContent*> (hosts.back()->getContent());
+        if (card == nullptr)
+            return {};
+        return { card->getTitleLabel().getText(), card->getMessageLabel().getText() };
+    }
+
     // Runs the message loop until the selector's load has ended (or a second passes).
     void waitForLoad (CabSelector& s)
     {
@@ -83,13 +97,14 @@ TEST_F (UserIrs, OneChosenFileLoadsItsFolderAndSelectsIt)
     waitForLoad (s);
 
     EXPECT_EQ (processor->getUserIRBankEntries(), juce::StringArray ({ "beta", "Zeta" }));
-    EXPECT_TRUE (s.isUserMode());
+    EXPECT_TRUE (s.isInUserMode());
     EXPECT_EQ (s.getComboBox().getText(), "User: beta");
     EXPECT_EQ (processor->getUserCabIrIndex (2), 1);
     EXPECT_EQ (processor->getChain (1).getCabUserIndex (2), 1); // both channel chains
     EXPECT_EQ (processor->getUserCabIrIndex (1), 0);
     EXPECT_FALSE (s.isLoading());
     EXPECT_EQ (s.getChooser(), nullptr);
+    EXPECT_EQ (lastMessage(), std::make_pair (juce::String ("User IRs"), juce::String ("1 cabs couldn't be loaded.")));
 }
 
 TEST_F (UserIrs, OneBadFileAmongTenStillReplacesTheBank)
@@ -103,6 +118,7 @@ TEST_F (UserIrs, OneBadFileAmongTenStillReplacesTheBank)
     waitForLoad (selector (1));
     EXPECT_EQ (processor->getUserIRBankEntries().size(), 9);
     EXPECT_EQ (selector (1).getComboBox().getText(), "User: ir0");
+    EXPECT_EQ (lastMessage(), std::make_pair (juce::String ("User IRs"), juce::String ("1 cabs couldn't be loaded.")));
 }
 
 TEST_F (UserIrs, NothingValidOrACancelChangesNothing)
@@ -113,14 +129,19 @@ TEST_F (UserIrs, NothingValidOrACancelChangesNothing)
     const int cabBefore = selector (1).getSelectedIndex();
     for (const auto& items : { juce::Array<juce::File> { irs.folder }, juce::Array<juce::File>() })
     {
+        const auto cardsBefore = editor->getDialogHosts().size();
         ScopedChooserAnswer answer (items);
         selector (1).chooseUserIrs();
         waitForLoad (selector (1));
         EXPECT_EQ (processor->getUserIRBankEntries(), before);
-        EXPECT_FALSE (selector (1).isUserMode());
+        EXPECT_FALSE (selector (1).isInUserMode());
         EXPECT_EQ (selector (1).getSelectedIndex(), cabBefore);
         EXPECT_EQ (selector (1).getChooser(), nullptr);
         EXPECT_FALSE (selector (1).isLoading());
+        if (items.isEmpty())
+            EXPECT_EQ (editor->getDialogHosts().size(), cardsBefore); // a cancel says nothing
+        else
+            EXPECT_EQ (lastMessage().second, "No valid cabs could be loaded from " + irs.folder.getFileName() + ".");
     }
 }
 

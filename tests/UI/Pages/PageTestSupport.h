@@ -39,11 +39,16 @@ struct ParameterWatch : juce::AudioProcessorParameter::Listener
             parameter->removeListener (this);
     }
 
-    void parameterValueChanged (int index, float) override { ++counts[idOf (index)].changes; }
+    void parameterValueChanged (int index, float) override
+    {
+        ++counts[idOf (index)].changes;
+        events.add ("set " + idOf (index));
+    }
     void parameterGestureChanged (int index, bool starting) override
     {
         auto& c = counts[idOf (index)];
         starting ? ++c.begins : ++c.ends;
+        events.add ((starting ? "begin " : "end ") + idOf (index));
     }
 
     juce::String idOf (int index) const
@@ -69,10 +74,15 @@ struct ParameterWatch : juce::AudioProcessorParameter::Listener
         return it != counts.end() ? it->second : Counts {};
     }
 
-    void reset() { counts.clear(); }
+    void reset()
+    {
+        counts.clear();
+        events.clear();
+    }
 
     juce::AudioProcessor& processor;
     std::map<juce::String, Counts> counts;
+    juce::StringArray events; // "begin id", "set id", "end id" in the order they came
 };
 
 // The processor's first tick (shipped presets and Default) runs before the editor opens, so
@@ -110,6 +120,24 @@ struct PageFixture : ::testing::Test
     CabView& cab() { return *editor->getCabView(); }
     SFXView& rack() { return *editor->getSfxView(); }
 };
+
+// A user bank of tiny impulses with these names, in this order, under "/irs/".
+inline AmpCore::UserIRBank::List bankOf (std::initializer_list<const char*> names)
+{
+    AmpCore::UserIRBank::List list;
+    for (auto* name : names)
+    {
+        AmpCore::UserIRBank::IR ir;
+        ir.buffer.setSize (1, 64);
+        ir.buffer.clear();
+        ir.buffer.setSample (0, 0, 1.0f);
+        ir.sampleRate = 48000.0;
+        ir.name = name;
+        ir.path = juce::String ("/irs/") + name + ".wav";
+        list.push_back (std::move (ir));
+    }
+    return list;
+}
 
 // Headless presses hold no real mouse: the pages ask this instead while it lives.
 struct ScopedHeld
