@@ -10,7 +10,7 @@
 #include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/ChainUtilities.h"
-#include "Processor/ParameterSnapshot.h"
+#include "DSP/ParameterSnapshot.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "DSP/BuiltInCabIrs.h"
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 #include <algorithm>
 #include <cstring>

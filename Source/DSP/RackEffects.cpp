@@ -1,7 +1,7 @@
 #include "DSP/RackEffects.h"
 
 #include "DSP/SmoothingCompat.h"
-#include "Processor/ParameterSnapshot.h"
+#include "DSP/ParameterSnapshot.h"
 
 #include <cmath>
 

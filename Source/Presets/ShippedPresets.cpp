@@ -2,7 +2,7 @@
 
 #include "Platform/Platform.h"
 #include "Presets/PresetValidation.h"
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 #include <algorithm>
 #include <atomic>

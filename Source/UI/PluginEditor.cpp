@@ -1,7 +1,7 @@
 // The editor's construction and teardown, painting, layout and lookups.
 #include "UI/PluginEditor.h"
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 #include "Tuner/TunerComponent.h"
 #include "UI/EditorInternal.h"
 #include "UI/EditorLooks.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DSP/AmpChannelChain.h"
+#include "Processor/ParameterSnapshot.h"
 
 #include <cmath>
 #include <functional>

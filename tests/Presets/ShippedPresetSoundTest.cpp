@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Presets/PresetFiles.h"
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 #include "TestHelpers.h"
 #include "TestPhrase.h"
 

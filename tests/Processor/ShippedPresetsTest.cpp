@@ -3,7 +3,7 @@
 // their names promise.
 #include <gtest/gtest.h>
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 #include "Processor/PluginProcessor.h"
 #include "TestHelpers.h"
 

@@ -1,7 +1,7 @@
 // `assets`: the embedded resource table, as a listing or as one contact sheet of every image.
 #include "CliCommon.h"
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -3,7 +3,7 @@
 // child process so that its peak memory is its own.
 #include "CmdBench.h"
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 #include "TestPhrase.h"
 
 #include "DSP/AmpChannelChain.h"

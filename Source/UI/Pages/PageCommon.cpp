@@ -1,6 +1,6 @@
 #include "UI/Pages/PageCommon.h"
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 namespace orvLAB::ui::pages
 {

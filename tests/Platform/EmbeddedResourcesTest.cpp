@@ -2,7 +2,7 @@
 // original-file-name lookup, and the fonts and images it carries.
 #include <gtest/gtest.h>
 
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 #include <juce_graphics/juce_graphics.h>
 

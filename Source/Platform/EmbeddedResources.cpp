@@ -1,4 +1,4 @@
-#include "Processor/EmbeddedResources.h"
+#include "Platform/EmbeddedResources.h"
 
 // The generated header of the resource table (build tree).
 #include "BinaryData.h"
