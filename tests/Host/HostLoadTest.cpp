@@ -1,5 +1,8 @@
 #include "HostFixture.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 TEST (HostLoad, FindsOnePluginNamedOrvVix)
 {
     ASSERT_TRUE (host::bundle().isDirectory()) << host::bundle().getFullPathName();
@@ -13,6 +16,35 @@ TEST (HostLoad, FindsOnePluginNamedOrvVix)
     EXPECT_EQ (found[0]->version, "1.5.0");
     EXPECT_FALSE (found[0]->isInstrument);
     EXPECT_TRUE (found[0]->category.contains ("Distortion")) << found[0]->category;
+}
+
+TEST (HostLoad, TheOneProgramHasAName)
+{
+    // A validator reads every program of every program list through the component's unit
+    // information (JUCE's own host lists programs only for a program-change parameter, which
+    // a single program does not get).
+    auto plugin = host::load();
+    ASSERT_NE (plugin, nullptr);
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
+    ASSERT_NE (component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**) &units), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST (HostLoad, ExposesTheParametersInOrderThenTheWrapperBypass)
