@@ -93,6 +93,14 @@ void ModalOverlay::paint (juce::Graphics& g)
     g.fillAll (dimColour);
 }
 
+bool ModalOverlay::isDimming (const juce::Component& host)
+{
+    for (auto* child : host.getChildren())
+        if (child->isVisible() && dynamic_cast<const ModalOverlay*> (child) != nullptr)
+            return true;
+    return false;
+}
+
 void ModalOverlay::resized()
 {
     if (content == nullptr)

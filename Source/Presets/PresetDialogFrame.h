@@ -29,6 +29,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // How much of what lies under an overlay still shows (its black dim is 0x80).
+    static constexpr float shownThroughDim = 1.0f - 0x80 / 255.0f;
+    // True while a preset dialog dims the host: what the host paints over its children
+    // should then be dimmed alike (paint it at shownThroughDim).
+    static bool isDimming (const juce::Component& host);
+
 private:
     void componentBeingDeleted (juce::Component& component) override;
 

@@ -17,6 +17,7 @@ constexpr int buttonWidth = 128, buttonHeight = 32, buttonGap = 20;
 constexpr int buttonsBottomInset = 54;
 constexpr int fieldHeight = 32;
 constexpr float fieldCornerRadius = 12.0f;
+constexpr int focusRetryMs = 50, maxFocusRetries = 60; // about three seconds
 
 int pairLeft (int width) { return (width - (2 * buttonWidth + buttonGap)) / 2; }
 
@@ -187,7 +188,7 @@ OrvNamePrompt::OrvNamePrompt (const juce::String& title, const juce::String& mes
     setSize (cardWidth, promptHeight);
 }
 
-OrvNamePrompt::~OrvNamePrompt() = default;
+OrvNamePrompt::~OrvNamePrompt() { stopTimer(); }
 
 juce::String OrvNamePrompt::getSubmittedText() const { return editor.getText().trim(); }
 
@@ -207,18 +208,38 @@ void OrvNamePrompt::parentHierarchyChanged()
 {
     if (std::exchange (focusRequested, true))
         return;
-    juce::Component::SafePointer<juce::TextEditor> field (&editor);
-    juce::MessageManager::callAsync ([field]
+    juce::Component::SafePointer<OrvNamePrompt> self (this);
+    juce::MessageManager::callAsync ([self]
     {
-        auto* e = field.getComponent();
-        if (e == nullptr)
-            return;
-        // Without a window nothing can take the focus; the text is selected all the same.
-        if (e->isShowing())
-            e->grabKeyboardFocus();
-        e->setCaretPosition (0);
-        e->setHighlightedRegion ({ 0, e->getText().length() });
+        if (auto* prompt = self.getComponent())
+            prompt->focusField();
     });
+}
+
+void OrvNamePrompt::focusField()
+{
+    // Without a window nothing can take the focus; the text is selected all the same.
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+    editor.setCaretPosition (0);
+    editor.setHighlightedRegion ({ 0, editor.getText().length() });
+    if (editor.isShowing() && ! editor.hasKeyboardFocus (false))
+        startTimer (focusRetryMs);
+}
+
+void OrvNamePrompt::timerCallback()
+{
+    if (editor.hasKeyboardFocus (false) || hasKeyboardFocus (true) || ++focusRetries > maxFocusRetries
+        || ! editor.isShowing())
+    {
+        stopTimer();
+        return;
+    }
+    if (auto* peer = editor.getPeer(); peer != nullptr && peer->isFocused())
+    {
+        stopTimer();
+        focusField();
+    }
 }
 
 void OrvNamePrompt::resized()

@@ -11,7 +11,8 @@
 
 namespace orvLAB::presets
 {
-class OrvNamePrompt : public OrvDialogBase
+class OrvNamePrompt : public OrvDialogBase,
+                      private juce::Timer
 {
 public:
     OrvNamePrompt (const juce::String& title, const juce::String& message, const juce::String& defaultText);
@@ -48,8 +49,13 @@ public:
 private:
     void submit();
     void cancel();
+    void focusField();
+    // A window that was not yet active when the prompt opened gets its focus a moment later:
+    // the field then takes it (until it has it once, or something else in the card does).
+    void timerCallback() override;
 
     bool focusRequested = false;
+    int focusRetries = 0;
     ui::ModalMessageLabel messageLabel;
     FocusTextEditor editor;
     EditorBg editorBg;

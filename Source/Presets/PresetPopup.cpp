@@ -8,8 +8,6 @@ namespace orvLAB::presets
 {
 namespace
 {
-constexpr float rowCornerRadius = 12.0f;
-constexpr float cardCornerRadius = 12.0f;
 constexpr int margin = 4;
 const juce::Colour disabledDeleteText { 0xff1c1c1c };
 
@@ -56,14 +54,7 @@ Controller::Popup::Popup (Controller& o, const Style& s, const juce::String& cur
     addAndMakeVisible (list);
 
     list.setModel (this);
-    list.setRowHeight (juce::jmax (1, style.rowHeight));
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-    for (auto* bar : { &list.getVerticalScrollBar(), &list.getHorizontalScrollBar() })
-    {
-        bar->setColour (juce::ScrollBar::trackColourId, ui::palette::keyBody);
-        bar->setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha ((juce::uint8) 204));
-    }
+    stylePopupList (list, style.rowHeight);
 
     auto& expanded = o.getFolderExpanded();
     for (const auto& item : items)
@@ -117,8 +108,7 @@ juce::CallOutBox* Controller::Popup::findCallOutBox() const
 
 void Controller::Popup::dismissBox()
 {
-    if (auto* box = findCallOutBox())
-        box->dismiss();
+    dismissEnclosingCallOut (*this);
 }
 
 void Controller::Popup::rebuildRows (bool keepScrollPosition)
@@ -270,9 +260,7 @@ bool Controller::Popup::keyPressed (const juce::KeyPress& key)
 
 void Controller::Popup::paint (juce::Graphics& g)
 {
-    auto card = makePopupCardStyle (style.popupBackground);
-    card.cornerRadius = cardCornerRadius;
-    paintCardWithShadow (g, getLocalBounds().toFloat(), card);
+    paintPopupCard (g, getLocalBounds().toFloat(), style.popupBackground);
 }
 
 void Controller::Popup::resized()
@@ -312,19 +300,11 @@ void Controller::Popup::paintListBoxItem (int index, juce::Graphics& g, int widt
     if (index < 0 || index >= (int) rows.size())
         return;
     const auto& row = rows[(size_t) index];
-    const juce::Rectangle<float> highlight (4.0f, 2.0f, (float) juce::jmax (width - 8, 0),
-                                            (float) juce::jmax (height - 4, 0));
     const bool hoverable = row.kind == PopupRowKind::preset || isActionRow (row.kind);
     if (isHighlighted (row, selected))
-    {
-        g.setColour (style.currentRowFill);
-        g.fillRoundedRectangle (highlight, rowCornerRadius);
-    }
+        fillPopupRow (g, width, height, style.currentRowFill);
     else if (hoverable && index == list.getHoverRow())
-    {
-        g.setColour (style.hoverFill.withAlpha ((juce::uint8) 217));
-        g.fillRoundedRectangle (highlight, rowCornerRadius);
-    }
+        fillPopupRow (g, width, height, style.hoverFill.withAlpha (popupHoverAlpha));
 
     g.setFont (row.kind == PopupRowKind::header ? getMontserratBoldFont (18.0f) : getMontserratMediumFont (18.0f));
     switch (row.kind)

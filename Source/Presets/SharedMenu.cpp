@@ -12,7 +12,7 @@ namespace
 {
 constexpr int minimumMenuWidth = 220;
 constexpr int fadeInMs = 150;
-constexpr float cardCornerRadius = 12.0f;
+constexpr float popupCornerRadius = 12.0f; // the cards and the row fills
 
 class TransparentCalloutLnf : public juce::LookAndFeel_V4
 {
@@ -42,10 +42,12 @@ std::atomic<juce::uint32> sharedMenuGeneration { 0 };
 bool onMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
 bool messageManagerExists() { return juce::MessageManager::getInstanceWithoutCreating() != nullptr; }
 
-void dismissEnclosingCallOut (juce::Component& c)
+std::atomic<juce::uint32> dismissRequests { 0 };
+
+void requestDismiss (juce::CallOutBox& box)
 {
-    if (auto* box = c.findParentComponentOfClass<juce::CallOutBox>())
-        box->dismiss();
+    ++dismissRequests;
+    box.dismiss();
 }
 
 class SharedMenuPopup : public juce::Component,
@@ -57,14 +59,7 @@ public:
     {
         list.setModel (this);
         addAndMakeVisible (list);
-        list.setRowHeight (juce::jmax (1, rowHeight));
-        list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
-        list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
-        for (auto* bar : { &list.getVerticalScrollBar(), &list.getHorizontalScrollBar() })
-        {
-            bar->setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff383838));
-            bar->setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha (0.8f));
-        }
+        stylePopupList (list, rowHeight);
         list.updateContent();
         list.scrollToEnsureRowIsOnscreen (0);
         const int last = (int) request.items.size() - 1;
@@ -86,9 +81,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        auto style = makePopupCardStyle (request.style.popupBackground);
-        style.cornerRadius = cardCornerRadius;
-        paintCardWithShadow (g, getLocalBounds().toFloat(), style);
+        paintPopupCard (g, getLocalBounds().toFloat(), request.style.popupBackground);
     }
 
     int getNumRows() override { return (int) request.items.size(); }
@@ -127,18 +120,10 @@ private:
     void paintItem (juce::Graphics& g, const SharedMenuItem& item, bool hovered, int width, int height)
     {
         g.setFont (getMontserratMediumFont (18.0f));
-        const juce::Rectangle<float> highlight (4.0f, 2.0f, (float) juce::jmax (0, width - 8),
-                                                (float) juce::jmax (0, height - 4));
         if (item.ticked)
-        {
-            g.setColour (request.style.currentRowFill);
-            g.fillRoundedRectangle (highlight, cardCornerRadius);
-        }
+            fillPopupRow (g, width, height, request.style.currentRowFill);
         else if (hovered && item.enabled)
-        {
-            g.setColour (request.style.hoverFill.withAlpha ((juce::uint8) 0xd9));
-            g.fillRoundedRectangle (highlight, cardCornerRadius);
-        }
+            fillPopupRow (g, width, height, request.style.hoverFill.withAlpha (popupHoverAlpha));
 
         auto textArea = juce::Rectangle<int> (10, 0, juce::jmax (0, width - 20), height);
         if (item.ticked)
@@ -177,6 +162,32 @@ CardStyle makePopupCardStyle (juce::Colour base)
     s.cornerRadius = 18.0f;
     s.borderThickness = 1.0f;
     return s;
+}
+
+void paintPopupCard (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour base)
+{
+    auto style = makePopupCardStyle (base);
+    style.cornerRadius = popupCornerRadius;
+    paintCardWithShadow (g, bounds, style);
+}
+
+void stylePopupList (juce::ListBox& list, int rowHeight)
+{
+    list.setRowHeight (juce::jmax (1, rowHeight));
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    for (auto* bar : { &list.getVerticalScrollBar(), &list.getHorizontalScrollBar() })
+    {
+        bar->setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff383838));
+        bar->setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha ((juce::uint8) 204));
+    }
+}
+
+void fillPopupRow (juce::Graphics& g, int width, int height, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.fillRoundedRectangle (4.0f, 2.0f, (float) juce::jmax (0, width - 8), (float) juce::jmax (0, height - 4),
+                            popupCornerRadius);
 }
 
 juce::LookAndFeel& presetPopupCalloutLook()
@@ -250,8 +261,16 @@ void dismissCallOutNow (juce::Component::SafePointer<juce::CallOutBox> box)
         return;
     juce::Desktop::getInstance().getAnimator().cancelAnimation (box.getComponent(), true);
     box->setLookAndFeel (nullptr);
-    box->dismiss();
+    requestDismiss (*box);
 }
+
+void dismissEnclosingCallOut (juce::Component& content)
+{
+    if (auto* box = content.findParentComponentOfClass<juce::CallOutBox>())
+        requestDismiss (*box);
+}
+
+juce::uint32 getCallOutDismissRequests() { return dismissRequests.load(); }
 
 juce::CallOutBox* getOpenSharedPopup()
 {

@@ -49,11 +49,25 @@ void closeHeldCallout (juce::Component::SafePointer<juce::CallOutBox>& holder);
 // Message thread: ends the box's fade at once, drops its look and posts its dismissal.
 void dismissCallOutNow (juce::Component::SafePointer<juce::CallOutBox> box);
 
+// Message thread: posts the dismissal of the call-out box that holds the component, if any.
+// Every dismissal the preset library asks for goes through here and is counted.
+void dismissEnclosingCallOut (juce::Component& content);
+// For tests: how many dismissals were asked for so far (JUCE's own closes of a box without
+// a window, about 200 ms after it opened, are not counted).
+juce::uint32 getCallOutDismissRequests();
+
 // The call-out look of the preset popup: the box shows only its content.
 juce::LookAndFeel& presetPopupCalloutLook();
 
 // The card of both popups, from their background colour (corner radius 18; both paint 12).
 CardStyle makePopupCardStyle (juce::Colour base);
+
+// What both popups share: the card painted at corner radius 12, their list's colours and
+// row height, the rounded fill behind a row, and the hover fill's opacity.
+void paintPopupCard (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour base);
+void stylePopupList (juce::ListBox& list, int rowHeight);
+void fillPopupRow (juce::Graphics& g, int width, int height, juce::Colour colour);
+inline constexpr juce::uint8 popupHoverAlpha = 0xd9;
 
 // For tests: the box of the open shared menu, or null.
 juce::CallOutBox* getOpenSharedPopup();

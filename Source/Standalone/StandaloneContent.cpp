@@ -2,6 +2,7 @@
 
 #include "Platform/Platform.h"
 #include "Standalone/StandaloneMessageDialog.h"
+#include "Standalone/StandaloneSettingsOverlay.h"
 #include "Standalone/StandaloneWindow.h"
 
 namespace juce::orvvix_standalone
@@ -291,6 +292,7 @@ StandaloneContent::StandaloneContent (OrvStandaloneWindow& w)
 StandaloneContent::~StandaloneContent()
 {
     messageDialog = nullptr;
+    settingsHost = nullptr;
     if (editor != nullptr)
     {
         editor->removeComponentListener (this);
@@ -310,8 +312,64 @@ void StandaloneContent::startRecordingInChosenFolder (bool chosen)
 
 void StandaloneContent::showSettingsOverlay()
 {
-    // The "Audio Settings" overlay is not part of this build yet: SETTINGS is drawn and
-    // enabled as it will be, and opens nothing until the overlay arrives.
+    if (settingsHost != nullptr)
+    {
+        settingsHost->toFront (true);
+        if (! keepCardInFront())
+            settingsHost->grabKeyboardFocus();
+        return;
+    }
+
+    auto& holder = *window.pluginHolder;
+    auto panel = std::make_unique<StandaloneSettingsComponent> (holder, holder.deviceManager, 1, processorOutputChannels());
+    const auto size = StandaloneSettingsComponent::sizeFor (panel->deviceSelector.getHeight());
+    panel->setSize (size.x, size.y);
+
+    juce::Component::SafePointer<StandaloneContent> safeThis (this);
+    settingsHost = std::make_unique<StandaloneSettingsHost> (std::move (panel), [safeThis]
+    {
+        if (safeThis == nullptr)
+            return;
+        // Never destroyed inside its own click, key or mouse handler; and only the overlay
+        // that asked goes, not one opened in the meantime.
+        juce::Component::SafePointer<StandaloneSettingsHost> asking (safeThis->settingsHost.get());
+        juce::MessageManager::callAsync ([safeThis, asking]
+        {
+            if (safeThis != nullptr && asking != nullptr && safeThis->settingsHost.get() == asking.getComponent())
+                safeThis->closeSettingsOverlay();
+        });
+    });
+    addAndMakeVisible (*settingsHost);
+    settingsHost->setBounds (getLocalBounds());
+    settingsHost->toFront (true);
+    if (! keepCardInFront())
+        settingsHost->grabKeyboardFocus();
+}
+
+// An open message card goes in front of the overlay, with the keyboard focus.
+bool StandaloneContent::keepCardInFront()
+{
+    if (messageDialog == nullptr)
+        return false;
+    messageDialog->toFront (true);
+    messageDialog->grabKeyboardFocus();
+    return true;
+}
+
+void StandaloneContent::closeSettingsOverlay()
+{
+    settingsHost = nullptr;
+    repaint();
+}
+
+// The first channel configuration's outputs, or the main output bus's channels when there is one.
+int StandaloneContent::processorOutputChannels() const
+{
+    const auto& holder = *window.pluginHolder;
+    int outputs = holder.channelConfiguration.isEmpty() ? 0 : juce::jmax (0, (int) holder.channelConfiguration[0].numOuts);
+    if (auto* bus = holder.processor->getBus (false, 0))
+        outputs = juce::jmax (0, bus->getNumberOfChannels());
+    return outputs;
 }
 
 juce::Rectangle<int> StandaloneContent::getSizeToContainEditor() const
@@ -346,6 +404,12 @@ void StandaloneContent::resized()
             editor->setTopLeftPosition (p.roundToInt());
         else
             editor->setBoundsConstrained (editor->getLocalArea (this, r.toFloat()).withPosition (p).toNearestInt());
+    }
+    // A message card stays in front of the overlay.
+    if (settingsHost != nullptr)
+    {
+        settingsHost->setBounds (getLocalBounds());
+        settingsHost->toFront (true);
     }
     if (messageDialog != nullptr)
     {

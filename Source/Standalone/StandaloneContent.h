@@ -1,6 +1,6 @@
 // The main window's content: the 49-pixel banner (MUTED/LIVE, REC/STOP with its blinking
-// dot, SETTINGS and a notice line) over the processor's editor, and the message card over
-// both. It turns the banner's clicks into calls on the plug-in holder, the take recorder and
+// dot, SETTINGS and a notice line) over the processor's editor, the "Audio Settings" overlay
+// over both and the message card over everything. It turns the banner's clicks into calls on the plug-in holder, the take recorder and
 // the window. Message thread only.
 #pragma once
 
@@ -19,6 +19,7 @@ class BrandedOkDialog;
 namespace juce::orvvix_standalone
 {
 class OrvStandaloneWindow;
+class StandaloneSettingsHost;
 
 class StandaloneContent : public juce::Component,
                           private juce::ComponentListener
@@ -82,12 +83,15 @@ public:
 
     void showMessageDialog (const juce::String& title, const juce::String& message);
     void showSettingsOverlay();
+    // Closes the overlay at once (the window's destruction); its own dismissal waits a turn.
+    void closeSettingsOverlay();
     juce::Rectangle<int> getSizeToContainEditor() const;
     void handleMovedOrResized();
     void startRecordingInChosenFolder (bool chosen);
 
     juce::AudioProcessorEditor* getEditor() const noexcept { return editor.get(); }
     orvStandaloneStartup::BrandedOkDialog* getMessageDialog() const noexcept { return messageDialog.get(); }
+    StandaloneSettingsHost* getSettingsHost() const noexcept { return settingsHost.get(); }
 
     OrvStandaloneWindow& window;
     Banner banner;
@@ -96,8 +100,11 @@ private:
     void resized() override;
     void componentMovedOrResized (juce::Component&, bool, bool) override { handleMovedOrResized(); }
     void sizeToEditor();
+    int processorOutputChannels() const;
+    bool keepCardInFront();
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<StandaloneSettingsHost> settingsHost;
     std::unique_ptr<orvStandaloneStartup::BrandedOkDialog> messageDialog;
     bool preventResizingEditor = false;
 };

@@ -93,6 +93,8 @@ OrvStandaloneWindow::~OrvStandaloneWindow()
         settings->setValue ("windowX", getX());
         settings->setValue ("windowY", getY());
     }
+    if (auto* content = getContent())
+        content->closeSettingsOverlay();
     pluginHolder->stopPlaying();
     decoratorConstrainer.content = nullptr;
     clearContentComponent();

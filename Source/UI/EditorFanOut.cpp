@@ -89,7 +89,7 @@ void OrvVixAmpAudioProcessorEditor::applyPendingParameterUpdates()
     if ((bits & powerAmpBit) != 0)
         refreshPowerAmpLabel();
     if ((bits & chorusPositionBit) != 0 && sfxView != nullptr)
-        sfxView->repaintChorusPositionSwitch();
+        sfxView->repaintPrePostButton();
     if ((bits & tabBypassBit) != 0)
     {
         refreshTabBypassButtons();
@@ -159,24 +159,9 @@ void OrvVixAmpAudioProcessorEditor::refreshAllViews()
     if (sfxView != nullptr)
         sfxView->refreshDelayTimeKnob();
 
-    auto& state = processor.getValueTreeState();
     if (cabView != nullptr)
     {
-        if (auto* blend = state.getParameter ("cabBlend"))
-        {
-            // The blend is remembered while only one cab plays and restored when both do again.
-            const bool cab1 = isOn (state, "cab1On"), cab2 = isOn (state, "cab2On");
-            const bool both = cab1 && cab2;
-            if (! cabView->bothOnLast && both)
-                blend->setValueNotifyingHost (cabView->savedBlend);
-            else if (cabView->bothOnLast && ! both)
-            {
-                cabView->savedBlend = blend->getValue();
-                if (cab1 != cab2)
-                    blend->setValueNotifyingHost (cab1 ? 0.0f : 1.0f);
-            }
-            cabView->bothOnLast = both;
-        }
+        cabView->syncBlendWithCabPower();
         cabView->refreshBlendSlider();
     }
     repaint();

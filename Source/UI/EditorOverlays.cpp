@@ -1,24 +1,9 @@
-// The tuner overlay, the click catchers and the stacking order of everything that floats over
+// The tuner overlay, the dialog cards and the stacking order of everything that floats over
 // the pages.
-#include "UI/EditorDialogs.h"
+#include "UI/PluginEditor.h"
 
 #include "Tuner/TunerComponent.h"
 #include "UI/InfoCard.h"
-
-//==============================================================================
-OrvVixAmpAudioProcessorEditor::OverlayClickCatcher::OverlayClickCatcher (std::function<void()> action)
-    : onClick (std::move (action))
-{
-    setInterceptsMouseClicks (true, true);
-    setWantsKeyboardFocus (false);
-    setMouseClickGrabsKeyboardFocus (false);
-}
-
-void OrvVixAmpAudioProcessorEditor::OverlayClickCatcher::mouseDown (const juce::MouseEvent&)
-{
-    if (onClick)
-        onClick();
-}
 
 //==============================================================================
 void OrvVixAmpAudioProcessorEditor::toggleTuner()
@@ -82,11 +67,28 @@ void OrvVixAmpAudioProcessorEditor::raiseOverlays()
                                 (juce::Component*) tunerClickCatcher.get(), (juce::Component*) tunerOverlay.get() })
         if (c != nullptr)
             c->toFront (false);
+    dialogHosts.bringHostsToFront();
 }
 
 void OrvVixAmpAudioProcessorEditor::clearLookAndFeelRecursively (juce::Component& component)
 {
-    component.setLookAndFeel (nullptr); // a no-op for a component without a look of its own
-    for (auto* child : component.getChildren())
-        clearLookAndFeelRecursively (*child);
+    orvLAB::ui::clearLookAndFeelRecursively (component);
 }
+
+//==============================================================================
+void OrvVixAmpAudioProcessorEditor::showMessage (const juce::String& title, const juce::String& text,
+                                                 std::function<void()> onDismissed)
+{
+    showOkDialog (title, text, std::move (onDismissed), "OK");
+}
+
+OrvVixAmpAudioProcessorEditor::DialogHost*
+OrvVixAmpAudioProcessorEditor::showOkDialog (const juce::String& title, const juce::String& message,
+                                             std::function<void()> callback, const juce::String& buttonText)
+{
+    return dialogHosts.showOkDialog (title, message, std::move (callback), buttonText);
+}
+
+void OrvVixAmpAudioProcessorEditor::dismissDialog (DialogHost* host) { dialogHosts.dismissDialog (host); }
+void OrvVixAmpAudioProcessorEditor::closeDialog (DialogHost* host) { dialogHosts.closeDialog (host); }
+void OrvVixAmpAudioProcessorEditor::closeAllDialogs() { dialogHosts.closeAllDialogs(); }

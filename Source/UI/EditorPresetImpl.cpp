@@ -4,8 +4,20 @@
 #include "Presets/PresetFiles.h"
 #include "Presets/PresetIds.h"
 #include "Platform/Platform.h"
+#include "UI/Pages/CabSelector.h"
+#include "UI/Pages/CabView.h"
 
 using orvLAB::presets::CabSlotSelector;
+
+class OrvVixAmpAudioProcessorEditor::PresetImpl::PageSelector : public CabSlotSelector
+{
+public:
+    CabSelector* target = nullptr;
+    void selectFactoryCab (int n) override { target->selectFactoryCab (n); }
+    void showUserIr (int n) override { target->showUserIr (n); }
+    int getSelectedIndex() const override { return target->getSelectedIndex(); }
+    bool isInUserMode() const override { return target->isUserMode(); }
+};
 
 // Restores the flag it found, so an operation inside another (a save's load) keeps it set.
 struct OrvVixAmpAudioProcessorEditor::PresetImpl::ScopedOperation
@@ -22,7 +34,11 @@ struct OrvVixAmpAudioProcessorEditor::PresetImpl::ScopedOperation
 OrvVixAmpAudioProcessorEditor::PresetImpl::PresetImpl (OrvVixAmpAudioProcessorEditor& e, OrvVixAmpAudioProcessor& p)
     : editor (&e), processor (&p)
 {
+    for (auto& s : pageSelectors)
+        s = std::make_unique<PageSelector>();
 }
+
+OrvVixAmpAudioProcessorEditor::PresetImpl::~PresetImpl() = default;
 
 juce::File OrvVixAmpAudioProcessorEditor::PresetImpl::getPresetRoot() const
 {
@@ -34,9 +50,17 @@ juce::File OrvVixAmpAudioProcessorEditor::PresetImpl::getFileForPreset (const ju
     return orvLAB::presets::presetFileForId (getPresetRoot(), presetId);
 }
 
-CabSlotSelector* OrvVixAmpAudioProcessorEditor::PresetImpl::selectorFor (int slot) const
+CabSlotSelector* OrvVixAmpAudioProcessorEditor::PresetImpl::selectorFor (int slot)
 {
-    return cabSelectors != nullptr ? cabSelectors (slot) : nullptr;
+    if (cabSelectors != nullptr)
+        return cabSelectors (slot);
+    auto* page = editor->getCabView();
+    auto* selector = page != nullptr ? page->getSelector (slot) : nullptr;
+    if (selector == nullptr)
+        return nullptr;
+    auto& access = *pageSelectors[slot == 2 ? 1 : 0];
+    access.target = selector;
+    return &access;
 }
 
 // The cab page shows what the restored state selected: a user impulse response within the

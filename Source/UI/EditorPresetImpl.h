@@ -14,6 +14,7 @@ class OrvVixAmpAudioProcessorEditor::PresetImpl : public orvLAB::presets::Provid
 {
 public:
     PresetImpl (OrvVixAmpAudioProcessorEditor& editor, OrvVixAmpAudioProcessor& processor);
+    ~PresetImpl() override;
 
     juce::File getPresetRoot() const override;
     juce::File getFileForPreset (const juce::String& presetId) const override;
@@ -25,9 +26,9 @@ public:
     void setOnPresetApplied (std::function<void()> hook) { onPresetApplied = std::move (hook); }
     bool isInsideUserFolder (const juce::File& file) const;
 
-    // The cab page's selector of slot 1 or 2 (null when it has none). Set by the cab page
-    // while it exists; without it the processor's own slots are read and nothing is
-    // re-selected.
+    // The selector of cab slot 1 or 2 (null when there is none). By default the editor's cab
+    // page; tests put doubles here. A slot without a selector is saved as the processor plays
+    // it and is not re-selected after a load.
     using CabSelectorLookup = std::function<orvLAB::presets::CabSlotSelector* (int slot)>;
     void setCabSelectorLookup (CabSelectorLookup lookup) { cabSelectors = std::move (lookup); }
 
@@ -35,11 +36,15 @@ private:
     // Sets the editor's presetOperationInProgress for the length of one operation.
     struct ScopedOperation;
 
-    orvLAB::presets::CabSlotSelector* selectorFor (int slot) const;
+    // The cab page's selector seen through the provider's interface.
+    class PageSelector;
+
+    orvLAB::presets::CabSlotSelector* selectorFor (int slot);
     void reselectCabSlots();
 
     OrvVixAmpAudioProcessorEditor* editor;
     OrvVixAmpAudioProcessor* processor;
     std::function<void()> onPresetApplied;
     CabSelectorLookup cabSelectors;
+    std::unique_ptr<PageSelector> pageSelectors[2];
 };

@@ -53,8 +53,12 @@ void OrvVixAmpAudioProcessorEditor::timerCallback()
 
     if (presetBarFlashStartMs != 0 && presetController != nullptr)
         repaint (presetBarBounds());
-    if (cabView != nullptr && cabView->isVisible())
-        cabView->tick (now, processor.getUnmudActivity());
+    if (cabView != nullptr)
+    {
+        cabView->refreshSelectors();
+        if (cabView->isVisible())
+            cabView->tick (now, processor.getUnmudActivity());
+    }
 }
 
 void OrvVixAmpAudioProcessorEditor::tickAnimations (juce::uint32 now)
@@ -80,13 +84,18 @@ void OrvVixAmpAudioProcessorEditor::tickMeters (juce::uint32 now)
 
 void OrvVixAmpAudioProcessorEditor::repaintMeters()
 {
-    // One rectangle over both meters: (48, 40, 896, 88), the whole top band's meter row.
-    if (! inputMeterBounds.isEmpty() && ! outputMeterBounds.isEmpty())
-        repaint (inputMeterBounds.getUnion (outputMeterBounds));
-    else if (! inputMeterBounds.isEmpty())
+    // Each meter alone, and only when its bar moved: the union of the two would repaint the
+    // whole top band (48, 40, 896, 88) 60 times a second.
+    if (! inputMeterBounds.isEmpty() && inputMeterLevel != paintedInputMeterLevel)
+    {
+        paintedInputMeterLevel = inputMeterLevel;
         repaint (inputMeterBounds);
-    else if (! outputMeterBounds.isEmpty())
+    }
+    if (! outputMeterBounds.isEmpty() && outputMeterLevel != paintedOutputMeterLevel)
+    {
+        paintedOutputMeterLevel = outputMeterLevel;
         repaint (outputMeterBounds);
+    }
 }
 
 void OrvVixAmpAudioProcessorEditor::checkBusLayoutChange()

@@ -2,7 +2,6 @@
 // mono/stereo and info buttons, and the info card's opening and closing.
 #include "UI/PluginEditor.h"
 
-#include "UI/EditorDialogs.h"
 #include "UI/EditorLooks.h"
 #include "UI/Fonts.h"
 #include "UI/HoverAnimation.h"

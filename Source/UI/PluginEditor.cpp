@@ -3,9 +3,9 @@
 
 #include "Processor/EmbeddedResources.h"
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/EditorInternal.h"
 #include "UI/EditorLooks.h"
+#include "Presets/PresetDialogFrame.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
@@ -48,6 +48,7 @@ const std::array<const char*, 16>& OrvVixAmpAudioProcessorEditor::fanOutParamete
 OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProcessor& p)
     : orvAaxAutomation::Editor (p),
       parameterPoller ([this] { applyPendingParameterUpdates(); }),
+      dialogHosts (*this, [this] { raiseOverlays(); }, [this] { return isClosing.load(); }),
       processor (p),
       tabButtons { &pedalsTab, &ampsTab, &cabsTab, &sfxTab }
 {
@@ -122,6 +123,8 @@ OrvVixAmpAudioProcessorEditor::~OrvVixAmpAudioProcessorEditor()
         presetController->getBar()->removeMouseListener (this);
 
     unregisterAnimationsUnder (*this);
+    // Their dismiss actions are cleared first: a card's callback never runs once this began.
+    closeAllDialogs();
 
     // Every look the editor owns goes before the controls that use it (the pages included).
     clearLookAndFeelRecursively (*this);
@@ -168,6 +171,13 @@ void OrvVixAmpAudioProcessorEditor::createPages()
         addAndMakeVisible (page);
     for (auto* tab : tabButtons)
         addAndMakeVisible (tab);
+
+    // The preset provider re-selects and reads the cab slots through the cab page's selectors.
+    if (presetProvider != nullptr)
+        presetProvider->setCabSelectorLookup ([this] (int slot) -> orvLAB::presets::CabSlotSelector*
+        {
+            return cabView != nullptr ? cabView->getSelector (slot) : nullptr;
+        });
 }
 
 TabView* OrvVixAmpAudioProcessorEditor::getPage (int index) const noexcept
@@ -229,10 +239,16 @@ void OrvVixAmpAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OrvVixAmpAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    // Painted over every child, a preset dialog's dim included: dimmed alike while it shows.
+    const bool dimmed = orvLAB::presets::ModalOverlay::isDimming (*this);
+    if (dimmed)
+        g.beginTransparencyLayer (orvLAB::presets::ModalOverlay::shownThroughDim);
     paintPresetBarFlash (g);
     paintSelectedTabDot (g);
     paintInfoButtonLogo (g);
     paintTunerIcon (g);
+    if (dimmed)
+        g.endTransparencyLayer();
 }
 
 juce::Rectangle<int> OrvVixAmpAudioProcessorEditor::presetBarBounds() const
@@ -349,6 +365,7 @@ void OrvVixAmpAudioProcessorEditor::resized()
     }
 
     refreshMonoStereoButton();
+    dialogHosts.layoutHosts();
     raiseOverlays();
 }
 
@@ -373,9 +390,13 @@ OrvVixAmpAudioProcessorEditor::resolveEditor (const juce::Component::SafePointer
 
 CabSelector* OrvVixAmpAudioProcessorEditor::findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref)
 {
-    // The cab selectors arrive with the cab page; until then nothing resolves to one.
-    juce::ignoreUnused (ref);
-    return nullptr;
+    return dynamic_cast<CabSelector*> (ref.getComponent());
+}
+
+OrvVixAmpAudioProcessorEditor::DialogHost*
+OrvVixAmpAudioProcessorEditor::resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref)
+{
+    return dynamic_cast<DialogHost*> (ref.getComponent());
 }
 
 juce::Label* OrvVixAmpAudioProcessorEditor::resolveLabel (const juce::Component::SafePointer<juce::Component>& ref)

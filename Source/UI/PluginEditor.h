@@ -7,6 +7,7 @@
 #include "Presets/PresetController.h"
 #include "Processor/PluginProcessor.h"
 #include "UI/AaxAutomation.h"
+#include "UI/ModalDialogs.h"
 #include "UI/TabView.h"
 #include "UI/TopBarKnob.h"
 
@@ -30,7 +31,8 @@ class OrvVixAmpAudioProcessorEditor : public orvAaxAutomation::Editor,
                                       public juce::Timer
 {
 public:
-    class OverlayClickCatcher;
+    using OverlayClickCatcher = orvLAB::ui::OverlayClickCatcher;
+    using DialogHost = orvLAB::ui::DialogHost;
     class MasterKnobLookAndFeel;
     class PresetBarLNF;
     class PresetImpl;
@@ -73,6 +75,16 @@ public:
     void raiseOverlays();
     static void clearLookAndFeelRecursively (juce::Component& component);
 
+    // A one-button message card ("OK"); the callback runs once after the card was dismissed,
+    // never once the editor is gone.
+    void showMessage (const juce::String& title, const juce::String& text, std::function<void()> onDismissed);
+    DialogHost* showOkDialog (const juce::String& title, const juce::String& message, std::function<void()> callback,
+                              const juce::String& buttonText = {});
+    void dismissDialog (DialogHost* host);
+    void closeDialog (DialogHost* host);
+    void closeAllDialogs();
+    const std::vector<std::unique_ptr<DialogHost>>& getDialogHosts() const noexcept { return dialogHosts.getHosts(); }
+
     // ---- Top bar ----
     void refreshMonoStereoButton();
     void checkBusLayoutChange();
@@ -91,6 +103,7 @@ public:
     static OrvVixAmpAudioProcessorEditor* resolveEditor (const juce::Component::SafePointer<juce::Component>& ref);
     static CabSelector* findAsCabSelector (const juce::Component::SafePointer<juce::Component>& ref);
     static juce::Label* resolveLabel (const juce::Component::SafePointer<juce::Component>& ref);
+    static DialogHost* resolveDialogHost (const juce::Component::SafePointer<juce::Component>& ref);
 
     // ---- Read access for the pages, the tools and the tests ----
     OrvVixAmpAudioProcessor& getProcessor() noexcept { return processor; }
@@ -160,6 +173,7 @@ private:
     std::unique_ptr<OverlayClickCatcher> infoCardClickCatcher;
     int lastTotalInputChannels = -1, lastTotalOutputChannels = -1;
     std::atomic<bool> isClosing { false };
+    orvLAB::ui::DialogStack dialogHosts;
     OrvVixAmpAudioProcessor& processor;
     juce::Image artworkImage;
     juce::Image backgroundCache;
@@ -192,6 +206,7 @@ private:
     juce::Rectangle<int> inputMeterBounds, outputMeterBounds;
     float inputMeterLevel = 0.0f, outputMeterLevel = 0.0f;
     float inputMeterHold = 0.0f, outputMeterHold = 0.0f;
+    float paintedInputMeterLevel = -1.0f, paintedOutputMeterLevel = -1.0f; // as last handed to repaint
     juce::uint32 lastMeterStepMs = 0, lastTickMs = 0;
     juce::uint32 presetBarFlashStartMs = 0;
     std::unique_ptr<PresetBarLNF> presetBarLookAndFeel;

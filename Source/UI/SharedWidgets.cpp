@@ -100,7 +100,6 @@ double ReverbHpfSlider::proportionOfLengthToValue (double proportion)
 //==============================================================================
 namespace
 {
-const juce::Colour offText { 0xFFD90429 };
 constexpr float keyCorner = 12.0f;
 } // namespace
 
@@ -111,20 +110,25 @@ OnOffButton::OnOffButton (juce::AudioProcessorValueTreeState& state, const juce:
     registerHoverFade (*this, false);
 }
 
-void OnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+void paintPowerKey (juce::Graphics& g, juce::Button& key, bool highlighted, bool down, const juce::String& text,
+                    juce::Colour textColour)
 {
     using namespace orvLAB::ui;
-    auto body = palette::keyBody.interpolatedWith (palette::keyBodyHover, getHoverFadeAlpha (*this, highlighted || down));
+    auto body = palette::keyBody.interpolatedWith (palette::keyBodyHover, getHoverFadeAlpha (key, highlighted || down));
     if (down)
         body = palette::keyBodyHover.brighter (palette::pressedBrighten);
 
     g.setColour (body);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), keyCorner);
+    g.fillRoundedRectangle (key.getLocalBounds().toFloat(), keyCorner);
+    g.setFont (getMontserratMediumFont (18.0f));
+    g.setColour (textColour);
+    g.drawText (text, key.getLocalBounds(), juce::Justification::centred, true);
+}
 
+void OnOffButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
     // The parameter, not the toggle state, says what the key shows.
     const auto* raw = valueTreeState.getRawParameterValue (parameterID);
     const bool on = raw != nullptr && raw->load() > 0.5f;
-    g.setFont (getMontserratMediumFont (18.0f));
-    g.setColour (on ? juce::Colours::white : offText);
-    g.drawText (on ? "ON" : "OFF", getLocalBounds(), juce::Justification::centred, true);
+    paintPowerKey (g, *this, highlighted, down, on ? "ON" : "OFF", on ? juce::Colours::white : powerKeyOffText);
 }

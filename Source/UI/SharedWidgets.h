@@ -48,6 +48,14 @@ public:
     static constexpr double midHz = 500.0; // at half travel
 };
 
+// The dark rounded key of the cab slots' power and phase switches: idle colour blended to the
+// hover colour by the key's hover fade, brighter while held, the text centred in Montserrat
+// Medium 18. OnOffButton draws "ON"/"OFF" with it, the cab page's phase switch "PH".
+void paintPowerKey (juce::Graphics& g, juce::Button& key, bool highlighted, bool down, const juce::String& text,
+                    juce::Colour textColour);
+// The red of a key that is off ("OFF") or flipped ("PH").
+inline const juce::Colour powerKeyOffText { 0xFFD90429 };
+
 class OnOffButton : public juce::TextButton
 {
 public:

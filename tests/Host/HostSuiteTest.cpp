@@ -4,6 +4,8 @@
 #include "HostFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -373,5 +375,47 @@ TEST (HostSuite, EveryParameterAtItsExtremes)
 
 TEST (HostSuite, EditorOpensAndClosesWhileProcessing)
 {
-    GTEST_SKIP() << "the product's own editor is not built yet; hosts get JUCE's generic editor for now";
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        if (std::getenv ("ORV_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display, though one was promised";
+        GTEST_SKIP() << "needs a display: the ...UnderXvfb entry runs it on its own Xvfb";
+    }
+    auto plugin = host::load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> b (2, 256);
+        juce::MidiBuffer midi;
+        for (int64_t pos = 0; ! stop.load(); pos += 256)
+        {
+            fillGuitarish (b, 256, pos, 48000.0);
+            plugin->processBlock (b, midi);
+            checkBlock (b, 256, "with the editor open");
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int k = 0; k < 50; ++k)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << k;
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        EXPECT_EQ (editor->getWidth(), 992) << k;
+        EXPECT_EQ (editor->getHeight(), 720) << k;
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    plugin->releaseResources();
 }

@@ -1,6 +1,7 @@
 // The preset library as a player uses it: the real editor in a window on a private display
 // with a window manager, clicked and typed at with xdotool, over a temporary data folder.
-// Without a display it skips (ORV_REQUIRE_DISPLAY makes that a failure).
+// The ...UnderXvfb entry runs it through with-xvfb.sh (Xvfb and openbox started and stopped
+// by their PIDs); the discovered copy skips itself without a display.
 #include <gtest/gtest.h>
 
 #include "Presets/PresetDialogs.h"
@@ -100,7 +101,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     {
         if (std::getenv ("ORV_REQUIRE_DISPLAY") != nullptr)
             FAIL() << "no display";
-        GTEST_SKIP() << "needs a display with a window manager";
+        GTEST_SKIP() << "needs a display with a window manager: the ...UnderXvfb entry gives it one";
     }
 
     testutil::ScopedAppDataFolder appData;
@@ -117,6 +118,15 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     auto* controller = editor.getPresetController();
     auto& bar = *controller->getBar();
     ASSERT_TRUE ((waitFor ([&] { return editor.isShowing() && bar.getDisplayedText() == "Default"; })));
+    // A player's window is active, and where the window manager put it, before they click:
+    // openbox focuses a new window itself once it has framed it.
+    ASSERT_TRUE ((waitFor ([&] { return editor.getPeer() != nullptr && editor.getPeer()->isFocused(); })));
+    for (auto last = editor.getScreenPosition();; last = editor.getScreenPosition())
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        if (editor.getScreenPosition() == last)
+            break;
+    }
 
     // "+" proposes "My Preset"; the typed name replaces it.
     ASSERT_TRUE (click (bar.getPlusButton()));
@@ -124,6 +134,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return (prompt = topCard<OrvNamePrompt> (editor)) != nullptr
                                        && prompt->getEditor().hasKeyboardFocus (false); })));
     EXPECT_EQ (prompt->getEditor().getText(), "My Preset");
+
     ASSERT_TRUE ((xdo ({ "type", "--delay", "30", "My Tone" })));
     ASSERT_TRUE ((xdo ({ "key", "Return" })));
 

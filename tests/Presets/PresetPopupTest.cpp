@@ -72,14 +72,15 @@ TEST_F (PresetPopup, FoldingKeepsTheTopLeftAndOutlivesThePopup)
 {
     addBank ("Ten", 10);
     auto* popup = open();
-    auto* box = controller->getPopupCallout();
+    juce::Component::SafePointer<juce::CallOutBox> box (controller->getPopupCallout());
     const auto topLeft = box->getPosition();
     const int before = popup->getNumRows();
     const int header = rowIndex (PopupRowKind::header, "Ten");
     ASSERT_GE (header, 0);
 
     popup->activateRow (header);
-    uitest::pumpMessages (10); // the deferred re-placement
+    uitest::pumpMessages (5); // the deferred re-placement
+    ASSERT_NE (box, nullptr);
     EXPECT_EQ (popup->getNumRows(), before - 10);
     EXPECT_EQ (popup->getHeight(), Controller::Popup::heightForRows (before - 10, controller->getStyle()));
     EXPECT_EQ (box->getPosition(), topLeft);
@@ -101,9 +102,12 @@ TEST_F (PresetPopup, RowsAct)
 {
     auto* popup = open();
     juce::Component::SafePointer<juce::CallOutBox> box (controller->getPopupCallout());
+    const auto dismissals = getCallOutDismissRequests();
     popup->activateRow (rowIndex (PopupRowKind::separator));
     EXPECT_EQ (popup->getList().getSelectedRow(), -1);
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals);
     popup->activateRow (rowIndex (PopupRowKind::deleteAction));
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
     uitest::pumpMessages (20);
     EXPECT_EQ (box, nullptr);
     EXPECT_EQ (dialogCount(), 0) << "the dark delete row of a factory preset does nothing";
@@ -153,26 +157,26 @@ TEST_F (PresetPopup, Keys)
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (popup->getList().getSelectedRow(), current + 1);
 
+    const auto dismissals = getCallOutDismissRequests();
     popup->getList().deselectAllRows();
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    uitest::pumpMessages (20);
-    ASSERT_NE (box, nullptr) << "nothing selected: nothing happens";
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals) << "nothing selected: nothing happens";
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Default");
 
     popup->getList().selectRow (rowIndex (PopupRowKind::preset, "Factory/Rockstar"));
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Rockstar");
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
     uitest::pumpMessages (20);
     EXPECT_EQ (box, nullptr);
 
     clock.advance (300);
     popup = open();
-    box = controller->getPopupCallout();
     EXPECT_FALSE (popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 2);
 }
 
 TEST_F (PresetPopup, TheInstallationBannerTakesAtMostHalf)

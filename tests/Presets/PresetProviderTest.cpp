@@ -5,6 +5,7 @@
 #include "Presets/PresetFiles.h"
 #include "Processor/UserIrState.h"
 #include "UI/EditorPresetImpl.h"
+#include "UI/Pages/CabView.h"
 #include "../Processor/StateTestSupport.h"
 #include "../UI/EditorTestSupport.h"
 
@@ -121,6 +122,7 @@ TEST_F (PresetProvider, SaveReadsTheSelectorsOrElseTheProcessorsSlots)
                               : juce::String();
     };
 
+    provider().setCabSelectorLookup ([] (int) -> CabSlotSelector* { return nullptr; }); // no selectors
     ASSERT_TRUE (provider().savePreset ("User/NoPage", false));
     const auto noPage = irStateOf ("NoPage");
     EXPECT_TRUE (noPage.contains ("cab2UseUser=\"1\"")) << noPage;
@@ -164,4 +166,23 @@ TEST_F (PresetProvider, AFreshEditorHandsTheCurrentPresetOnAtOnce)
     processor->commitCurrentPreset ("Factory/Crunch");
     reopen();
     EXPECT_EQ (editor->getPresetController()->getCurrentPresetId(), "Factory/Crunch");
+}
+
+TEST_F (PresetProvider, TheCabPageShowsTheLoadedSlotsAndIsReadForASave)
+{
+    auto* page = editor->getCabView();
+    ASSERT_NE (page, nullptr);
+    writePreset ("Paged", 2, { { true, false }, { 2, 1 } }, 9.0f);
+    ASSERT_TRUE (provider().loadPreset ("User/Paged"));
+    EXPECT_TRUE (page->getSelector (1)->isUserMode());
+    EXPECT_EQ (page->getSelector (1)->getSelectedIndex(), 2);
+    EXPECT_FALSE (page->getSelector (2)->isUserMode());
+    EXPECT_EQ (page->getSelector (2)->getSelectedIndex(), 9);
+    EXPECT_FALSE (processor->isPresetModified()) << "the re-selection comes before the commit";
+
+    ASSERT_TRUE (provider().savePreset ("User/Again", false));
+    const auto text = user.getChildFile ("Again.orv").loadFileAsString();
+    EXPECT_TRUE (text.contains ("cab1UseUser=\"1\""));
+    EXPECT_TRUE (text.contains ("cab1UserIndex=\"2\""));
+    EXPECT_TRUE (text.contains ("cab2UseUser=\"0\""));
 }

@@ -32,7 +32,10 @@ TEST (PresetSnapshot, PresetOverlaysShowOverTheEditor)
     // The popup hangs under the bar (272, 88, 448, 40): its card covers the amp there.
     EXPECT_NE (popup.getPixelAt (500, 400), plain.getPixelAt (500, 400));
     EXPECT_EQ (popup.getPixelAt (100, 600), plain.getPixelAt (100, 600)) << "nothing beside it";
-    // The prompt dims the whole editor beside its card.
+    // The prompt dims the whole editor beside its card, what the editor paints over its
+    // children (the selected tab's dot at (444, 24, 8, 8)) included.
     EXPECT_LT (brightness (prompt, 100, 600), brightness (plain, 100, 600));
+    EXPECT_GT (brightness (plain, 448, 28), 0.95f);
+    EXPECT_LT (brightness (prompt, 448, 28), 0.6f);
     folder.deleteRecursively();
 }

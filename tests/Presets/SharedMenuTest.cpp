@@ -92,24 +92,23 @@ TEST_F (SharedMenuFixture, SeparatorsAndDisabledRowsAreInert)
     r.items.push_back ({ "No action", false, false, true, {} });
     showSharedMenuPopup (r);
     juce::Component::SafePointer<juce::CallOutBox> box (getOpenSharedPopup());
+    const auto dismissals = getCallOutDismissRequests();
 
     click (0);
     click (1);
     click (9);
-    uitest::pumpMessages (20);
     EXPECT_EQ (ran, 0);
-    ASSERT_NE (box, nullptr) << "still open";
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals) << "still open";
 
     click (3);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr) << "an enabled row closes the menu, action or not";
-
-    showSharedMenuPopup (r);
-    box = getOpenSharedPopup();
-    click (2);
-    EXPECT_EQ (ran, 1);
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1) << "an enabled row closes the menu, action or not";
     uitest::pumpMessages (20);
     EXPECT_EQ (box, nullptr);
+
+    showSharedMenuPopup (r);
+    click (2);
+    EXPECT_EQ (ran, 1);
+    EXPECT_EQ (getCallOutDismissRequests(), dismissals + 2);
 }
 
 TEST_F (SharedMenuFixture, AnActionThatOpensAnotherMenuKeepsIt)
@@ -154,20 +153,20 @@ TEST_F (SharedMenuFixture, StressACloseFromAnotherThreadSparesANewerMenu)
 {
     for (int round = 0; round < 20; ++round)
     {
+        const auto before = getCallOutDismissRequests();
         showSharedMenuPopup (request (3));
-        juce::Component::SafePointer<juce::CallOutBox> older (getOpenSharedPopup());
-        std::thread worker ([] { dismissSharedPopup(); });
+        std::thread worker ([] { dismissSharedPopup(); }); // posts its close
         worker.join();
-        showSharedMenuPopup (request (3));
-        juce::Component::SafePointer<juce::CallOutBox> newer (getOpenSharedPopup());
+        showSharedMenuPopup (request (3)); // closes the first menu itself
+        EXPECT_EQ (getCallOutDismissRequests(), before + 1) << round;
         uitest::pumpMessages (10);
-        EXPECT_EQ (older, nullptr);
-        ASSERT_NE (newer, nullptr) << round;
+        EXPECT_EQ (getCallOutDismissRequests(), before + 1) << "the posted close spared the newer menu, round " << round;
 
         std::thread closer ([] { dismissSharedPopup(); });
         closer.join();
         uitest::pumpMessages (10);
-        EXPECT_EQ (newer, nullptr) << round;
+        EXPECT_EQ (getCallOutDismissRequests(), before + 2) << round;
+        EXPECT_EQ (getOpenSharedPopup(), nullptr) << round;
     }
 }
 

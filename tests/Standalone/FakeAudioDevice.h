@@ -19,6 +19,15 @@ struct DeviceSpec
     juce::Array<double> rates { 48000.0 };
     juce::Array<int> bufferSizes { 64, 128, 256, 512 };
     int defaultBufferSize = 256;
+    // Inputs the device turns on whatever it is asked, for its first `forcedInputOpens` opens
+    // (-1: every open), as JACK does for connections made elsewhere and ALSA hardware with a
+    // minimum channel count.
+    juce::BigInteger forcedInputs;
+    int forcedInputOpens = 0;
+    // Shared by every device made from this spec: opens so far, and what open() answers
+    // (a device held by another program).
+    std::shared_ptr<std::atomic<int>> opens = std::make_shared<std::atomic<int>> (0);
+    std::shared_ptr<juce::String> openError = std::make_shared<juce::String>();
 };
 
 struct TypeSpec
@@ -46,8 +55,13 @@ public:
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int size) override
     {
         close();
+        const int earlierOpens = (*spec.opens)++;
+        if (spec.openError->isNotEmpty())
+            return *spec.openError;
         activeIns = ins;
-        activeIns.setRange (spec.inputs.size(), juce::jmax (0, ins.getHighestBit() + 1 - spec.inputs.size()), false);
+        if (spec.forcedInputOpens < 0 || earlierOpens < spec.forcedInputOpens)
+            activeIns |= spec.forcedInputs;
+        activeIns.setRange (spec.inputs.size(), juce::jmax (0, activeIns.getHighestBit() + 1 - spec.inputs.size()), false);
         activeOuts = outs;
         activeOuts.setRange (spec.outputs.size(), juce::jmax (0, outs.getHighestBit() + 1 - spec.outputs.size()), false);
         sampleRate = rate > 0 ? rate : spec.rates[0];

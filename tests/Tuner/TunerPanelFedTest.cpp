@@ -7,7 +7,6 @@
 #include "TestHelpers.h"
 #include "Tuner/TunerComponent.h"
 #include "TunerPanelTestSupport.h"
-#include "UI/EditorDialogs.h"
 #include "UI/PluginEditor.h"
 
 #include <atomic>

@@ -130,6 +130,8 @@ TEST_F (AaxFixture, ShieldStaysOnTop)
     EXPECT_EQ (topmost(), editor->getShield());
     editor->toggleInfoCard();
     EXPECT_EQ (topmost(), editor->getShield());
+    editor->showMessage ("t", "m", {});
+    EXPECT_EQ (topmost(), editor->getShield());
     juce::Component late;
     editor->addAndMakeVisible (late);
     EXPECT_EQ (topmost(), editor->getShield());

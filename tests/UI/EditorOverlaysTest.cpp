@@ -2,7 +2,6 @@
 #include "EditorTestSupport.h"
 
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/InfoCard.h"
 
@@ -114,6 +113,8 @@ TEST_F (PresetHosting, BarShowsThePresetAndItsModifiedMarkAtOnce)
 
 TEST_F (PresetHosting, DefaultPresetWaitEndsOnTheTickTheFileAppears)
 {
+    ASSERT_TRUE (processor->getPresetRootFolder().getChildFile ("Factory/Default.orv").deleteFile());
+    reopen();
     EXPECT_TRUE (editor->isWaitingForDefaultPreset());
     tick (*editor, clock, 3);
     EXPECT_TRUE (editor->isWaitingForDefaultPreset());

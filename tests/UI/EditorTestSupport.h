@@ -91,8 +91,16 @@ struct EditorFixture : ::testing::Test
 {
     testutil::ScopedAppDataFolder appData;
     ManualClock clock;
-    std::unique_ptr<OrvVixAmpAudioProcessor> processor = std::make_unique<OrvVixAmpAudioProcessor>();
+    std::unique_ptr<OrvVixAmpAudioProcessor> processor = firstTickDone (std::make_unique<OrvVixAmpAudioProcessor>());
     std::unique_ptr<OrvVixAmpAudioProcessorEditor> editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (*processor);
+
+    // The processor's first timer tick (presets installed, the default loaded) done up front,
+    // so it never lands in the middle of a test.
+    static std::unique_ptr<OrvVixAmpAudioProcessor> firstTickDone (std::unique_ptr<OrvVixAmpAudioProcessor> p)
+    {
+        p->timerCallback();
+        return p;
+    }
 
     void reopen()
     {

@@ -1,9 +1,8 @@
 // The editor window: geometry, the tab dot, opening and closing without side effects, the
-// tooltip window, and many editors built and torn down with their overlays open.
+// tooltip window, and many editors built and torn down with their overlays and a card open.
 #include "EditorTestSupport.h"
 
 #include "Tuner/TunerComponent.h"
-#include "UI/EditorDialogs.h"
 #include "UI/InfoCard.h"
 #include "UI/Pages/Pages.h"
 
@@ -127,6 +126,7 @@ TEST_F (EditorWindow, HundredEditorsWithTheirOverlaysOpen)
     for (int k = 0; k < 100; ++k)
     {
         reopen();
+        editor->showMessage ("User IRs", "A card left open.", [] { FAIL() << "a card of a gone editor acted"; });
         switch (k % 3)
         {
             case 0: editor->toggleTuner(); break;               // left open: the next editor reopens it

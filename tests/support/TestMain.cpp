@@ -2,10 +2,8 @@
 // can be pumped deterministically from the tests. XDG_CONFIG_HOME points at a temporary
 // folder for the whole run, so no test (nor a processor's first timer tick) ever writes
 // into the real user's preset folder.
-//
-// The unit tests are headless. JUCE connects to display ":0.0" when DISPLAY is unset, and a
-// test that starts its own Xvfb (the first free display, often :0) would then take every
-// parallel test process down with it when it stops; so an unset DISPLAY names no display.
+#include "HeadlessDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -14,8 +12,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    if (const char* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
-        setenv ("DISPLAY", ":headless", 1);
+    testutil::stayOffAnyXServerUnlessPromised();
     juce::ScopedJuceInitialiser_GUI juce;
 
     const auto config = juce::File::createTempFile ("orvvix-test-config");

@@ -124,7 +124,8 @@ int runEditorBench (Args& args)
     content.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     const double openAgain = openWindow (session.processor(), o.page, content);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000); // let the opening settle
+    // Let the opening settle and the meters fall silent: an idle editor is measured, not its start.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
 
     const int paintsBefore = content->counter.paints;
     const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace orvLAB::ui::layout
 {
@@ -180,12 +181,12 @@ namespace cab
 
     inline constexpr Rect eqSliderFor (int band) noexcept
     {
-        return { eqBandCentreX[(size_t) band] - eqSliderWidth / 2, eqSliderTop, eqSliderWidth, eqSliderHeight };
+        return { eqBandCentreX[(std::size_t) band] - eqSliderWidth / 2, eqSliderTop, eqSliderWidth, eqSliderHeight };
     }
 
     inline constexpr Rect eqCaptionFor (int band) noexcept
     {
-        return { eqBandCentreX[(size_t) band] - eqCaptionWidth / 2, eqCaptionTop, eqCaptionWidth, eqCaptionHeight };
+        return { eqBandCentreX[(std::size_t) band] - eqCaptionWidth / 2, eqCaptionTop, eqCaptionWidth, eqCaptionHeight };
     }
 } // namespace cab
 
@@ -200,8 +201,8 @@ namespace amp
     inline constexpr std::array<int, knobCount> cleanKnobX { 128, 208, 288, 368, 448, 528, 608, 688, 768 };
     inline constexpr std::array<int, knobCount> crunchKnobX { 176, 240, 304, 368, 432, 496, 560, 624, 688 };
 
-    inline constexpr Rect cleanKnob (int i) noexcept { return { cleanKnobX[(size_t) i], cleanKnobY, knobSize, knobSize }; }
-    inline constexpr Rect crunchKnob (int i) noexcept { return { crunchKnobX[(size_t) i], crunchKnobY, knobSize, knobSize }; }
+    inline constexpr Rect cleanKnob (int i) noexcept { return { cleanKnobX[(std::size_t) i], cleanKnobY, knobSize, knobSize }; }
+    inline constexpr Rect crunchKnob (int i) noexcept { return { crunchKnobX[(std::size_t) i], crunchKnobY, knobSize, knobSize }; }
 
     inline constexpr Rect cleanPowerSwitch { 832, 304, 72, 128 };
     inline constexpr Rect crunchPowerSwitch { 752, 304, 112, 72 };

@@ -1,6 +1,6 @@
 // Checks for the standalone's end-to-end test: WAV formats and chunks, the DI file against
 // the samples that were fed, two recordings against each other in 24-bit steps, JUCE's
-// Base64 for seeding "filterState", and reading a settings file.
+// Base64 for seeding "filterState", reading a settings file, and a recorded test tone.
 //
 //   orvvix-wav-check info FILE.wav
 //   orvvix-wav-check raw IN.wav OUT.f32 [SECONDS]
@@ -9,6 +9,7 @@
 //   orvvix-wav-check base64 FILE
 //   orvvix-wav-check unbase64 TEXT OUT
 //   orvvix-wav-check setting FILE.settings KEY
+//   orvvix-wav-check tone FILE.wav FREQUENCY SECONDS
 // Exit 0 when the check holds, 1 when it fails, 2 for a usage error or unreadable input.
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -155,6 +156,32 @@ int compare (const juce::File& a, const juce::File& b, double maxSteps, int skip
     return over == 0 ? 0 : 1;
 }
 
+// A test tone in the first channel: the span where the signal reaches a tenth of its peak,
+// its length, and the frequency its zero crossings give; within 2 % and 10 % of the wanted.
+int tone (const juce::File& f, double frequency, double seconds)
+{
+    juce::AudioBuffer<float> buffer;
+    double rate = 0;
+    if (! readAll (f, buffer, &rate) || buffer.getNumChannels() < 1 || rate <= 0)
+        return fail ("not a readable WAV file: " + f.getFullPathName(), 2);
+    const auto* x = buffer.getReadPointer (0);
+    const int n = buffer.getNumSamples();
+    const float peak = buffer.getMagnitude (0, 0, n);
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (peak > 0 && std::abs (x[i]) > 0.1f * peak)
+            last = i, first = first < 0 ? i : first;
+    if (last <= first)
+        return fail ("no tone in " + f.getFullPathName());
+    int crossings = 0;
+    for (int i = first + 1; i <= last; ++i)
+        crossings += (x[i - 1] < 0.0f) != (x[i] < 0.0f) ? 1 : 0;
+    const double length = (last - first) / rate;
+    const double measured = crossings / (2.0 * length);
+    std::printf ("frequency=%.2f seconds=%.3f peak=%.3f\n", measured, length, (double) peak);
+    return std::abs (measured - frequency) <= 0.02 * frequency && std::abs (length - seconds) <= 0.1 * seconds ? 0 : 1;
+}
+
 int setting (const juce::File& f, const juce::String& key)
 {
     auto xml = juce::XmlDocument::parse (f);
@@ -206,5 +233,7 @@ int main (int argc, char** argv)
     }
     if (a[0] == "setting" && a.size() == 3)
         return setting (file (1), a[2]);
-    return fail ("usage: orvvix-wav-check info|raw|di|compare|base64|unbase64|setting ...", 2);
+    if (a[0] == "tone" && a.size() == 4)
+        return tone (file (1), a[2].getDoubleValue(), a[3].getDoubleValue());
+    return fail ("usage: orvvix-wav-check info|raw|di|compare|base64|unbase64|setting|tone ...", 2);
 }

@@ -2,7 +2,8 @@
 # The standalone program end to end on a JACK server's dummy driver and Xvfb: a take fed
 # by a JACK client, its two files checked against the fed samples and an offline render,
 # the settings file after SIGTERM and after a window-manager close, a server that stops
-# mid-take, kill -9 mid-take, the paths without a display or without audio, and the
+# mid-take, kill -9 mid-take, the paths without a display or without audio, the audio
+# settings overlay (a second input, a connection made elsewhere, TEST, Escape), and the
 # first start's recordings-folder prompt closed by a quit request.
 # Stops everything it started, by PID.
 #
@@ -66,22 +67,22 @@ stop_jack() {
 }
 
 start_jack
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-X=$!
-started+=("$X")
-exec 3>&-
-wait_for 10 test -s "$work/display" || die "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$SRC/tests/support/private-xvfb.sh"
+start_private_xvfb "$work/xvfb.log" || die "Xvfb did not start"
+started+=("$XVFB_PID")
+export DISPLAY=$XVFB_DISPLAY
 log "JACK server $JACK_DEFAULT_SERVER, display $DISPLAY"
 
 # ---- Settings, recordings and the fed phrase --------------------------------------------
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 settings="$XDG_CONFIG_HOME/orvVIX/orvVIX.settings"
 rec="$work/rec"
-mkdir -p "$(dirname "$settings")" "$rec"
+mkdir -p "$rec"
 "$CLI" state save "$work/state.bin" --preset "$PRESET" --set inputGain=3 --set safeMode=0
-cat > "$settings" <<XML
+# A settings file that knows the recordings folder and the sound of state.bin.
+write_settings() {
+    mkdir -p "$(dirname "$settings")"
+    cat > "$settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 
 <PROPERTIES>
@@ -90,6 +91,8 @@ cat > "$settings" <<XML
   <VALUE name="filterState" val="$("$CHECK" base64 "$work/state.bin")"/>
 </PROPERTIES>
 XML
+}
+write_settings
 "$CLI" phrase --out "$work/phrase.wav" --seconds 2
 "$CHECK" raw "$work/phrase.wav" "$work/fed.f32" 2 | sed 's/^/[e2e] phrase: /'
 
@@ -113,6 +116,8 @@ start_app_with_window() {
     wait_for 20 find_window || { cat "$work/app.log"; die "no orvVIX window"; }
     wait_for 20 bash -c "jack_lsp | grep -qx 'orvVIX:in_1'" || die "no orvVIX ports on the JACK server"
     sleep 0.5
+    # JUCE replaces its first X window while the window sets itself up: look again.
+    find_window || die "the orvVIX window went away"
 }
 
 # ---- 1-4: a take fed by the JACK client -------------------------------------------------
@@ -270,6 +275,7 @@ start_app
 wait_for 20 find_window || die "no window without audio"
 wait_for 10 grep -q "no audio device" "$work/app.log" || die "no stderr line without audio"
 sleep 0.5
+find_window || die "the orvVIX window went away"
 click $MUTE_X $BUTTON_Y
 sleep 0.3
 click $REC_X $BUTTON_Y
@@ -277,6 +283,79 @@ sleep 1
 [ "$(ls "$rec" | wc -l)" = "$before" ] || die "a take was written without an audio device"
 kill -TERM "$A"; wait_exit "$A" 5 || die "no exit"
 log "no audio: $(grep -m1 orvVIX "$work/app.log")"
+
+# ---- 9: the audio settings overlay --------------------------------------------------------
+# The panel (644 x 608) is centred in the 992 x 769 content; its device selector lies 16, 48
+# into it: the second input toggle 168 + 201, 336 into the selector, TEST at 518, 96.
+PANEL_X=$(( (992 - 644) / 2 )) PANEL_Y=$(( (769 - 608) / 2 ))
+SELECTOR_X=$(( PANEL_X + 16 )) SELECTOR_Y=$(( PANEL_Y + 48 ))
+SETTINGS_X=920
+INPUT_2_X=$(( SELECTOR_X + 168 + 201 + 72 )) INPUT_2_Y=$(( SELECTOR_Y + 336 + 12 ))
+TEST_X=$(( SELECTOR_X + 518 + 39 )) TEST_Y=$(( SELECTOR_Y + 96 + 16 ))
+
+# The ports connected to a JACK port, one a line.
+peers() {
+    jack_lsp -c "$1" | awk -v port="$1" '$0 == port { on = 1; next } /^[^ \t]/ { on = 0 } on { sub(/^[ \t]+/, ""); print }'
+}
+second_input_alone() { [ "$(peers orvVIX:in_2)" = "system:capture_2" ] && [ -z "$(peers orvVIX:in_1)" ]; }
+inputs() { echo "in_1 <- [$(peers orvVIX:in_1 | xargs)], in_2 <- [$(peers orvVIX:in_2 | xargs)]"; }
+
+export HOME="$work/overlay" XDG_CONFIG_HOME="$work/overlay/.config"
+settings="$XDG_CONFIG_HOME/orvVIX/orvVIX.settings"
+write_settings
+start_jack
+openbox > "$work/openbox-overlay.log" 2>&1 &
+O=$!
+started+=("$O")
+sleep 0.5
+start_app_with_window
+click $MUTE_X $BUTTON_Y # a first start is MUTED; REC needs LIVE below
+sleep 0.3
+[ "$(peers orvVIX:in_1)" = "system:capture_1" ] || die "not on the first input at the start: $(inputs)"
+
+click $SETTINGS_X $BUTTON_Y
+sleep 0.5
+click $INPUT_2_X $INPUT_2_Y
+wait_for 5 second_input_alone || die "the second input toggle (or the overlay) did not act: $(inputs)"
+log "overlay: the second input toggle left $(inputs)"
+
+jack_connect system:capture_1 orvVIX:in_1
+wait_for 2 second_input_alone || die "a connection made elsewhere stayed: $(inputs)"
+graph=$(jack_lsp -c)
+end=$(( $(date +%s%N) / 1000000 + 2000 ))
+while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do
+    [ "$(jack_lsp -c)" = "$graph" ] || die "the connections kept changing after the refresh: $(inputs)"
+    sleep 0.05
+done
+log "overlay: a connection made elsewhere was dropped by one refresh, then nothing moved for 2 s"
+
+jack_rec -f "$work/tone.wav" -d 3 orvVIX:out_1 > "$work/jack_rec.log" 2>&1 &
+R=$!
+started+=("$R")
+wait_for 5 bash -c "jack_lsp -c orvVIX:out_1 | grep -q jackrec" || die "jack_rec did not connect"
+click $TEST_X $TEST_Y
+wait_exit "$R" 10 || die "jack_rec did not finish"
+tone=$("$CHECK" tone "$work/tone.wav" 440 1) || die "TEST recorded no 440 Hz tone of 1 s: $tone"
+log "overlay: TEST played $tone"
+
+xdotool key --window "$W" Escape
+sleep 0.5
+before=$(ls "$rec" | wc -l)
+click $REC_X $BUTTON_Y
+wait_for 5 bash -c "[ \$(ls '$rec' | wc -l) -ge $(( before + 2 )) ]" || die "REC started no take: the overlay did not close"
+sleep 0.5
+click $REC_X $BUTTON_Y # STOP
+sleep 1
+take=$(ls -t "$rec"/*Amp.wav | head -n 1)
+frames=$("$CHECK" info "$take") || die "the take after the overlay is not a valid WAV"
+sleep 1.5
+[ "$("$CHECK" info "$take")" = "$frames" ] || die "STOP did not end the take after the overlay"
+kill -TERM "$A"
+wait_exit "$A" 5 || die "no exit after the overlay"
+[ "$(setting orvvixStandaloneLastInput_49cc58bdc8f8d46)" = "capture_2" ] || die "the second input was not remembered"
+log "overlay: Escape closed it, a take started and stopped from the banner, capture_2 remembered"
+kill "$O"; wait "$O" 2>/dev/null || true
+stop_jack
 
 # ---- First start: the recordings-folder prompt; a quit request closes it, then quits -------
 export HOME="$work/first" XDG_CONFIG_HOME="$work/first/.config"

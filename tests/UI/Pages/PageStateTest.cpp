@@ -1,0 +1,145 @@
+// The pages and the processor's state: opening and closing the editor changes nothing, and a
+// host restore with the editor open shows on every page, the cab selectors included.
+#include "PageTestSupport.h"
+
+#include "UI/AaxAutomation.h"
+
+using namespace pagetest;
+
+namespace
+{
+juce::MemoryBlock stateOf (juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock wavBytes()
+{
+    auto* out = new juce::MemoryOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (out, 48000.0, 1, 16, {}, 0));
+    juce::AudioBuffer<float> buffer (1, 128);
+    for (int i = 0; i < 128; ++i)
+        buffer.setSample (0, i, 0.8f * std::exp (-(float) i / 30.0f));
+    writer->writeFromAudioSampleBuffer (buffer, 0, 128);
+    writer->flush();
+    return out->getMemoryBlock();
+}
+} // namespace
+
+TEST (PagesAndState, OpeningAndClosingChangesNoParameterAndNoStateByte)
+{
+    testutil::ScopedAppDataFolder appData;
+    ManualClock clock;
+    OrvVixAmpAudioProcessor processor;
+    processor.timerCallback();
+    const auto before = stateOf (processor);
+    {
+        ParameterWatch watch (processor);
+        for (int round = 0; round < 2; ++round)
+        {
+            auto editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (processor);
+            for (int tab = 0; tab < 4; ++tab)
+            {
+                editor->selectTab (tab);
+                edtest::tick (*editor, clock, 5);
+                uitest::pumpMessages (10);
+            }
+            editor->selectTab (juce::roundToInt ((float) processor.getLastTab()));
+        }
+        EXPECT_TRUE (watch.touched().empty());
+    }
+    processor.setLastTab (1);
+    auto after = stateOf (processor);
+    // The remembered tab is the only thing a session may move; it was put back above.
+    EXPECT_EQ (after, before);
+}
+
+TEST_F (PageFixture, AHostRestoreShowsOnEveryPage)
+{
+    const auto folder = testutil::makeUniqueTempFolder ("orv-restore-irs");
+    for (auto* name : { "Alpha", "Bravo" })
+    {
+        const auto bytes = wavBytes();
+        folder.getChildFile (juce::String (name) + ".wav").replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    // The state of another session: CRUNCH, synced delay, cab 2 off, a user IR in slot 1.
+    OrvVixAmpAudioProcessor source;
+    source.timerCallback();
+    testutil::setPlain (source, "channelSwitch", 1);
+    testutil::setPlain (source, "ampCh2Bass", 8.5f);
+    testutil::setPlain (source, "delayRackSync", 1);
+    testutil::setPlain (source, "delayRackDivision", 9);
+    testutil::setPlain (source, "snapPedalOn", 1);
+    testutil::setPlain (source, "cab2On", 0);
+    testutil::setPlain (source, "cab2Index", 12);
+    testutil::setPlain (source, "cabEqBypass", 0);
+    {
+        UserIrLoadRequest request;
+        request.files = { folder.getChildFile ("Alpha.wav").getFullPathName(),
+                          folder.getChildFile ("Bravo.wav").getFullPathName() };
+        source.setUserIRBank (std::move (decodeUserIrFiles (request, {}).records));
+    }
+    source.selectUserCabIr (1, 2);
+    const auto restored = stateOf (source);
+
+    processor->setStateInformation (restored.getData(), (int) restored.getSize());
+    settle();
+    editor->selectTab (2);
+    edtest::tick (*editor, clock, 3);
+
+    EXPECT_TRUE (amp().isShowingChannel2());
+    EXPECT_NEAR (amp().getKnob (2).getValue(), 8.5, 1e-6);
+    EXPECT_EQ (rack().getKnob (0).getMaximum(), 13.0);
+    EXPECT_EQ (rack().getKnob (0).getValue(), 9.0);
+    EXPECT_TRUE (pedals().getFootswitch (0).getToggleState());
+    EXPECT_FALSE (cab().getPowerButton (2).getToggleState());
+    EXPECT_TRUE (cab().getEqButton().getToggleState());
+
+    auto& s1 = *cab().getSelector (1);
+    auto& s2 = *cab().getSelector (2);
+    EXPECT_TRUE (s1.isInUserMode());
+    EXPECT_EQ (s1.getComboBox().getText(), "User: Bravo");
+    EXPECT_FALSE (s2.isInUserMode());
+    EXPECT_EQ (s2.getSelectedIndex(), 12);
+    folder.deleteRecursively();
+}
+
+TEST (PagesUnderAax, TheDelayTimeKnobsTagFollowsTheSyncAtOnce)
+{
+    testutil::ScopedAppDataFolder appData;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_AAX);
+    auto processor = std::make_unique<OrvVixAmpAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    processor->timerCallback();
+    auto editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (*processor);
+    auto& knob = editor->getSfxView()->getKnob (0);
+    auto indexOf = [&] (const char* id) { return processor->getValueTreeState().getParameter (id)->getParameterIndex(); };
+
+    testutil::setPlain (*processor, "delayRackSync", 0);
+    edtest::pumpPoller (*editor);
+    EXPECT_EQ ((int) knob.getProperties()[orvAaxAutomationParameter], indexOf ("delayRackTime"));
+    {
+        ScopedHeld held (knob);
+        testutil::setPlain (*processor, "delayRackSync", 1);
+        edtest::pumpPoller (*editor);
+        EXPECT_EQ ((int) knob.getProperties()[orvAaxAutomationParameter], indexOf ("delayRackDivision"));
+        EXPECT_EQ (knob.getMaximum(), 2000.0); // the binding waits for the release
+    }
+    editor.reset();
+}
+
+TEST_F (PageFixture, KnobsTurnWithTheWheel)
+{
+    for (auto* knob : { (juce::Slider*) &pedals().getKnob (3), (juce::Slider*) &amp().getKnob (0),
+                        (juce::Slider*) &cab().getKnob (0), (juce::Slider*) &rack().getKnob (5) })
+    {
+        const double before = knob->getValue();
+        juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+        knob->mouseWheelMove (uitest::mouseEvent (*knob, centreOf (*knob), juce::ModifierKeys()), wheel);
+        EXPECT_NE (knob->getValue(), before);
+    }
+}
