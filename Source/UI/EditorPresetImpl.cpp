@@ -9,15 +9,6 @@
 
 using orvLAB::presets::CabSlotSelector;
 
-class OrvVixAmpAudioProcessorEditor::PresetImpl::PageSelector : public CabSlotSelector
-{
-public:
-    CabSelector* target = nullptr;
-    void selectFactoryCab (int n) override { target->selectFactoryCab (n); }
-    void showUserIr (int n) override { target->showUserIr (n); }
-    int getSelectedIndex() const override { return target->getSelectedIndex(); }
-    bool isInUserMode() const override { return target->isUserMode(); }
-};
 
 // Restores the flag it found, so an operation inside another (a save's load) keeps it set.
 struct OrvVixAmpAudioProcessorEditor::PresetImpl::ScopedOperation
@@ -34,8 +25,6 @@ struct OrvVixAmpAudioProcessorEditor::PresetImpl::ScopedOperation
 OrvVixAmpAudioProcessorEditor::PresetImpl::PresetImpl (OrvVixAmpAudioProcessorEditor& e, OrvVixAmpAudioProcessor& p)
     : editor (&e), processor (&p)
 {
-    for (auto& s : pageSelectors)
-        s = std::make_unique<PageSelector>();
 }
 
 OrvVixAmpAudioProcessorEditor::PresetImpl::~PresetImpl() = default;
@@ -55,12 +44,7 @@ CabSlotSelector* OrvVixAmpAudioProcessorEditor::PresetImpl::selectorFor (int slo
     if (cabSelectors != nullptr)
         return cabSelectors (slot);
     auto* page = editor->getCabView();
-    auto* selector = page != nullptr ? page->getSelector (slot) : nullptr;
-    if (selector == nullptr)
-        return nullptr;
-    auto& access = *pageSelectors[slot == 2 ? 1 : 0];
-    access.target = selector;
-    return &access;
+    return page != nullptr ? page->getSelector (slot) : nullptr;
 }
 
 // The cab page shows what the restored state selected: a user impulse response within the

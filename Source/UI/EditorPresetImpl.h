@@ -36,9 +36,6 @@ private:
     // Sets the editor's presetOperationInProgress for the length of one operation.
     struct ScopedOperation;
 
-    // The cab page's selector seen through the provider's interface.
-    class PageSelector;
-
     orvLAB::presets::CabSlotSelector* selectorFor (int slot);
     void reselectCabSlots();
 
@@ -46,5 +43,4 @@ private:
     OrvVixAmpAudioProcessor* processor;
     std::function<void()> onPresetApplied;
     CabSelectorLookup cabSelectors;
-    std::unique_ptr<PageSelector> pageSelectors[2];
 };

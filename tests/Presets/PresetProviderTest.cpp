@@ -174,9 +174,9 @@ TEST_F (PresetProvider, TheCabPageShowsTheLoadedSlotsAndIsReadForASave)
     ASSERT_NE (page, nullptr);
     writePreset ("Paged", 2, { { true, false }, { 2, 1 } }, 9.0f);
     ASSERT_TRUE (provider().loadPreset ("User/Paged"));
-    EXPECT_TRUE (page->getSelector (1)->isUserMode());
+    EXPECT_TRUE (page->getSelector (1)->isInUserMode());
     EXPECT_EQ (page->getSelector (1)->getSelectedIndex(), 2);
-    EXPECT_FALSE (page->getSelector (2)->isUserMode());
+    EXPECT_FALSE (page->getSelector (2)->isInUserMode());
     EXPECT_EQ (page->getSelector (2)->getSelectedIndex(), 9);
     EXPECT_FALSE (processor->isPresetModified()) << "the re-selection comes before the commit";
 
