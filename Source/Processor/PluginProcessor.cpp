@@ -621,6 +621,7 @@ void OrvVixAmpAudioProcessor::timerCallback()
     if (! hostStateRestored.load() && ! defaultPresetLoaded.exchange (true))
         loadDefaultPresetOnce();
     firstTickDone = true;
+    stopTimer(); // its work is done: no more wake-ups of the message thread for nothing
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,32 +2,29 @@
 // mono/stereo and info buttons, and the info card's opening and closing.
 #include "UI/PluginEditor.h"
 
+#include "UI/ButtonLooks.h"
 #include "UI/EditorLooks.h"
 #include "UI/Fonts.h"
 #include "UI/HoverAnimation.h"
 #include "UI/InfoCard.h"
 #include "UI/Pages/PageLayout.h"
-#include "UI/Palette.h"
 
 namespace
 {
 namespace lay = orvLAB::ui::layout;
 constexpr float captionFontHeight = 18.0f;
 constexpr double hintHoldSeconds = 2.5, hintFadeSeconds = 0.25;
-const juce::Identifier suppressToggleOverlay ("suppressToggleOverlay");
 
-// The dark key of the selector buttons, drawn by JUCE's own button look.
+// The dark key of the TUNER and mono/stereo buttons.
 void styleSelectorButton (juce::TextButton& b)
 {
-    b.setColour (juce::TextButton::buttonColourId, orvLAB::ui::palette::keyBody);
-    b.setColour (juce::TextButton::buttonOnColourId, orvLAB::ui::palette::keyBody);
-    b.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    b.setLookAndFeel (&orvLAB::ui::getPresetSelectorButtonLookAndFeel());
     b.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     b.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
 }
 } // namespace
 
-void OrvVixAmpAudioProcessorEditor::setupTopBarKnob (TopBarKnob& knob, juce::Label& caption, const juce::String& text)
+void OrvVixAmpAudioProcessorEditor::setupInteractiveSlider (InteractiveSlider& knob, juce::Label& caption, const juce::String& text)
 {
     addAndMakeVisible (knob);
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
@@ -48,7 +45,7 @@ void OrvVixAmpAudioProcessorEditor::setupTopBarKnob (TopBarKnob& knob, juce::Lab
 void OrvVixAmpAudioProcessorEditor::setupHoverHints()
 {
     auto& state = processor.getValueTreeState();
-    auto makeHint = [&state] (TopBarKnob& knob, juce::Label& caption, const juce::String& title, const char* id)
+    auto makeHint = [&state] (InteractiveSlider& knob, juce::Label& caption, const juce::String& title, const char* id)
     {
         auto* parameter = state.getParameter (id);
         return attachHoverHint (
@@ -60,7 +57,7 @@ void OrvVixAmpAudioProcessorEditor::setupHoverHints()
     outputHint = makeHint (outputKnob, outputCaption, "OUTPUT", "outputGain");
 }
 
-void OrvVixAmpAudioProcessorEditor::wrapKnobDragHooks (TopBarKnob& knob)
+void OrvVixAmpAudioProcessorEditor::wrapKnobDragHooks (InteractiveSlider& knob)
 {
     // The glow stays lit for the whole drag, even when the pointer leaves the knob.
     auto previousStart = std::move (knob.onDragStart);
@@ -92,8 +89,7 @@ void OrvVixAmpAudioProcessorEditor::setupTopBarButtons()
     addAndMakeVisible (infoButton);
     infoButton.setClickingTogglesState (false);
     // A hit area only: the editor draws the logo over it.
-    for (int id : { (int) juce::TextButton::buttonColourId, (int) juce::TextButton::buttonOnColourId, (int) juce::ComboBox::outlineColourId })
-        infoButton.setColour (id, juce::Colours::transparentBlack);
+    infoButton.setLookAndFeel (&orvLAB::ui::getNoDrawLookAndFeel());
     infoButton.setWantsKeyboardFocus (false);
     infoButton.onClick = [this] { toggleInfoCard(); };
 }
@@ -104,7 +100,7 @@ void OrvVixAmpAudioProcessorEditor::setupMonoStereoButton()
     addAndMakeVisible (monoStereoButton);
     monoStereoButton.setClickingTogglesState (true);
     styleSelectorButton (monoStereoButton);
-    monoStereoButton.getProperties().set (suppressToggleOverlay, true);
+    monoStereoButton.getProperties().set (orvLAB::ui::lookProperties::suppressToggleOverlay, true);
     refreshMonoStereoButton();
     tagControlForAaxAutomation (monoStereoButton, processor.getValueTreeState(), "monoStereoMode");
     monoStereoButton.onClick = [this]

@@ -1,5 +1,6 @@
 #include "UI/InfoCard.h"
 
+#include "UI/ButtonLooks.h"
 #include "UI/CardStyle.h"
 #include "UI/FlashAnimation.h"
 #include "UI/Fonts.h"
@@ -9,11 +10,9 @@
 
 const char* const InfoCard::homePageUrl = "https://orvlab.example";
 const char* const InfoCard::manualsPageUrl = "https://orvlab.example/manuals";
-const juce::Identifier InfoCard::infoButtonOn ("infoButtonOn");
 
 namespace
 {
-const juce::Colour versionColour (0xffd368ac);
 constexpr float versionFontHeight = 16.0f;
 } // namespace
 
@@ -29,7 +28,7 @@ InfoCard::InfoCard (OrvVixAmpAudioProcessor& p) : processor (p)
     setOpaque (false);
     addAndMakeVisible (versionLabel);
     versionLabel.setFont (getMontserratBoldFont (versionFontHeight));
-    versionLabel.setColour (juce::Label::textColourId, versionColour);
+    versionLabel.setColour (juce::Label::textColourId, orvLAB::ui::palette::accent);
     versionLabel.setJustificationType (juce::Justification::centred);
     versionLabel.setInterceptsMouseClicks (false, false);
     versionLabel.setText (juce::String ("orvVIX") + " v" + "1.5.0" + (anyEmbeddedTypefaceMissing() ? "*" : ""),
@@ -38,7 +37,7 @@ InfoCard::InfoCard (OrvVixAmpAudioProcessor& p) : processor (p)
     for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
     {
         addAndMakeVisible (button);
-        button->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+        button->setLookAndFeel (&orvLAB::ui::getInfoCardButtonLookAndFeel());
         registerHoverFade (*button, false);
     }
     manualButton.onClick = [this]
@@ -64,12 +63,7 @@ InfoCard::InfoCard (OrvVixAmpAudioProcessor& p) : processor (p)
 
 void InfoCard::showSwitchState (bool on)
 {
-    shortcutsButton.getProperties().set (infoButtonOn, on);
-    for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
-    {
-        const bool lit = button == &shortcutsButton && on;
-        button->setColour (juce::TextButton::buttonColourId, lit ? orvLAB::ui::palette::accent : orvLAB::ui::palette::fieldBackground);
-    }
+    shortcutsButton.getProperties().set (orvLAB::ui::lookProperties::infoButtonOn, on);
     shortcutsButton.repaint();
 }
 

@@ -26,8 +26,6 @@ public:
     juce::TextButton& getShortcutsButton() noexcept { return shortcutsButton; }
     juce::Label& getVersionLabel() noexcept { return versionLabel; }
 
-    static const juce::Identifier infoButtonOn;
-
 private:
     void showSwitchState (bool on);
 

@@ -63,9 +63,9 @@ OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProc
     setupTopBarButtons();
     setWantsKeyboardFocus (true);
 
-    setupTopBarKnob (inputKnob, inputCaption, "INPUT");
-    setupTopBarKnob (gateKnob, gateCaption, "GATE");
-    setupTopBarKnob (outputKnob, outputCaption, "OUTPUT");
+    setupInteractiveSlider (inputKnob, inputCaption, "INPUT");
+    setupInteractiveSlider (gateKnob, gateCaption, "GATE");
+    setupInteractiveSlider (outputKnob, outputCaption, "OUTPUT");
     setupHoverHints();
     for (auto* knob : { &inputKnob, &gateKnob, &outputKnob })
         wrapKnobDragHooks (*knob);
@@ -171,13 +171,6 @@ void OrvVixAmpAudioProcessorEditor::createPages()
         addAndMakeVisible (page);
     for (auto* tab : tabButtons)
         addAndMakeVisible (tab);
-
-    // The preset provider re-selects and reads the cab slots through the cab page's selectors.
-    if (presetProvider != nullptr)
-        presetProvider->setCabSelectorLookup ([this] (int slot) -> orvLAB::presets::CabSlotSelector*
-        {
-            return cabView != nullptr ? cabView->getSelector (slot) : nullptr;
-        });
 }
 
 TabView* OrvVixAmpAudioProcessorEditor::getPage (int index) const noexcept

@@ -8,8 +8,8 @@
 #include "Processor/PluginProcessor.h"
 #include "UI/AaxAutomation.h"
 #include "UI/ModalDialogs.h"
+#include "UI/SharedWidgets.h"
 #include "UI/TabView.h"
-#include "UI/TopBarKnob.h"
 
 #include <atomic>
 #include <functional>
@@ -119,9 +119,9 @@ public:
     OverlayClickCatcher* getInfoCardClickCatcher() const noexcept { return infoCardClickCatcher.get(); }
     orvLAB::presets::Controller* getPresetController() const noexcept { return presetController.get(); }
     PresetImpl* getPresetProvider() const noexcept { return presetProvider.get(); }
-    TopBarKnob& getInputKnob() noexcept { return inputKnob; }
-    TopBarKnob& getGateKnob() noexcept { return gateKnob; }
-    TopBarKnob& getOutputKnob() noexcept { return outputKnob; }
+    InteractiveSlider& getInputKnob() noexcept { return inputKnob; }
+    InteractiveSlider& getGateKnob() noexcept { return gateKnob; }
+    InteractiveSlider& getOutputKnob() noexcept { return outputKnob; }
     juce::Label& getInputCaption() noexcept { return inputCaption; }
     juce::Label& getGateCaption() noexcept { return gateCaption; }
     juce::Label& getOutputCaption() noexcept { return outputCaption; }
@@ -144,8 +144,8 @@ public:
 
 private:
     void rebuildBackgroundCache();
-    void setupTopBarKnob (TopBarKnob& knob, juce::Label& caption, const juce::String& text);
-    void wrapKnobDragHooks (TopBarKnob& knob);
+    void setupInteractiveSlider (InteractiveSlider& knob, juce::Label& caption, const juce::String& text);
+    void wrapKnobDragHooks (InteractiveSlider& knob);
     void setupTopBarButtons();
     void setupMonoStereoButton();
     void setupTabButtons();
@@ -193,7 +193,7 @@ private:
     std::unique_ptr<AmpView> ampView;
     std::unique_ptr<CabView> cabView;
     std::unique_ptr<SFXView> sfxView;
-    TopBarKnob inputKnob, outputKnob, gateKnob;
+    InteractiveSlider inputKnob, outputKnob, gateKnob;
     juce::Label inputCaption, outputCaption, gateCaption;
     std::unique_ptr<HoverHint> inputHint, gateHint, outputHint;
     juce::TextButton monoStereoButton { "MO" };

@@ -42,6 +42,7 @@ TEST (FirstTick, InstallsTheShippedPresetsAndLoadsTheDefault)
     EXPECT_FLOAT_EQ (v.at ("safeMode"), 1.0f);
     EXPECT_EQ (p.getCurrentPresetPath(), "Factory/Default");
     EXPECT_FALSE (p.isPresetModified());
+    EXPECT_FALSE (p.isTimerRunning()) << "nothing is left for the 50 ms timer to do";
 }
 
 TEST (FirstTick, RestoredStateIsNotReplacedButPresetsAreStillInstalled)

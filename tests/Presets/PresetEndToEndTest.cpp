@@ -7,7 +7,6 @@
 #include "Presets/PresetDialogs.h"
 #include "Presets/PresetPopup.h"
 #include "UI/PluginEditor.h"
-#include "UI/TopBarKnob.h"
 #include "Platform/Platform.h"
 #include "TestHelpers.h"
 
@@ -128,6 +127,12 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
             break;
     }
 
+    // A sound of the player's own: the INPUT knob moved from Default's value.
+    ASSERT_TRUE (dragUp (editor.getInputKnob(), 40));
+    ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "Default *"; })));
+    const float savedInput = input->load();
+    ASSERT_NE (savedInput, defaultInput);
+
     // "+" proposes "My Preset"; the typed name replaces it.
     ASSERT_TRUE (click (bar.getPlusButton()));
     OrvNamePrompt* prompt = nullptr;
@@ -155,9 +160,9 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return topCard<OrvNamePrompt> (editor) == nullptr; })));
 
     // A changed knob marks the preset modified and leaves its file alone.
-    ASSERT_TRUE (dragUp (editor.getInputKnob(), 60));
+    ASSERT_TRUE (dragUp (editor.getInputKnob(), 40));
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone *"; })));
-    EXPECT_NE (input->load(), defaultInput);
+    EXPECT_NE (input->load(), savedInput);
     EXPECT_EQ (filesBelow (root), expected);
 
     // ">" goes to Default (User is last and wraps); "<" back to the saved preset.
@@ -166,7 +171,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     EXPECT_EQ (input->load(), defaultInput);
     ASSERT_TRUE (click (bar.getPreviousButton()));
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone"; })));
-    EXPECT_EQ (input->load(), defaultInput) << "the saved value, not the dragged one";
+    EXPECT_EQ (input->load(), savedInput) << "the saved value, not the dragged one";
     EXPECT_FALSE (processor.isPresetModified());
     EXPECT_EQ (filesBelow (root), expected);
 

@@ -303,7 +303,7 @@ TEST_F (FlashPulse, RisesInFiftyAndFallsInThreeHundredMilliseconds)
 {
     juce::Component c;
     triggerFlashPulse (c);
-    const auto start = clock.ms;
+    const auto start = clock.ms.load();
     const struct
     {
         int ms;

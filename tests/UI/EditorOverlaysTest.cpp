@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "Tuner/TunerComponent.h"
+#include "UI/ButtonLooks.h"
 #include "UI/EditorPresetImpl.h"
 #include "UI/InfoCard.h"
 
@@ -81,12 +82,19 @@ TEST_F (EditorOverlays, ShortcutsButtonTwiceRestoresTheSwitch)
     auto* card = editor->getInfoCard();
     ASSERT_NE (card, nullptr);
     EXPECT_TRUE (card->getVersionLabel().getText().startsWith ("orvVIX v1.5.0"));
+    auto shortcutsColour = [] (InfoCard& c)
+    {
+        const auto at = c.getShortcutsButton().getBounds().getCentre().withX (c.getShortcutsButton().getX() + 12);
+        return paint (c).getPixelAt (at.x, at.y);
+    };
+    EXPECT_EQ (shortcutsColour (*card), juce::Colour (0xFFD368AC)) << "on: the accent";
     click (card->getShortcutsButton());
+    EXPECT_EQ (shortcutsColour (*card), juce::Colour (0xFF2D2D2D)) << "off, redrawn at once";
     EXPECT_FALSE (OrvVixAmpAudioProcessorEditor::getUiShortcutsEnabled (state));
-    EXPECT_FALSE ((bool) card->getShortcutsButton().getProperties()[InfoCard::infoButtonOn]);
+    EXPECT_FALSE ((bool) card->getShortcutsButton().getProperties()[orvLAB::ui::lookProperties::infoButtonOn]);
     editor->toggleInfoCard();
     editor->toggleInfoCard(); // a new card starts from the switch
-    EXPECT_FALSE ((bool) editor->getInfoCard()->getShortcutsButton().getProperties()[InfoCard::infoButtonOn]);
+    EXPECT_FALSE ((bool) editor->getInfoCard()->getShortcutsButton().getProperties()[orvLAB::ui::lookProperties::infoButtonOn]);
     click (editor->getInfoCard()->getShortcutsButton());
     EXPECT_TRUE (OrvVixAmpAudioProcessorEditor::getUiShortcutsEnabled (state));
 

@@ -1,6 +1,9 @@
-// The audio thread with the editor open and its timer pumped: the processor's and the editor's
+// The audio thread with the editor open and its timer pumped, showing each page in turn with
+// the rack's value bubbles and the cab page's ticks running: the processor's and the editor's
 // own work allocates nothing and takes no lock.
 #include "EditorTestSupport.h"
+#include "UiTestSupport.h"
+#include "UI/Pages/Pages.h"
 
 #include "RtGuard.h"
 
@@ -24,6 +27,8 @@ TEST (EditorRealTimeStress, AudioThreadStaysAllocationAndLockFreeWithTheEditorOp
         ids.add (dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID());
 
     std::atomic<bool> done { false };
+    std::atomic<int> messageRounds { 0 };
+    constexpr int roundsWanted = 200; // every page shown several times
     rt::Counts counts;
     std::thread audio ([&]
     {
@@ -36,7 +41,7 @@ TEST (EditorRealTimeStress, AudioThreadStaysAllocationAndLockFreeWithTheEditorOp
         constexpr int blocks = 4000;
        #endif
         rt::ScopedCount guard;
-        for (int k = 0; k < blocks; ++k)
+        for (int k = 0; k < blocks || messageRounds.load() < roundsWanted; ++k)
         {
             const int n = std::uniform_int_distribution<int> (1, promised * 2) (rng);
             juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
@@ -61,8 +66,23 @@ TEST (EditorRealTimeStress, AudioThreadStaysAllocationAndLockFreeWithTheEditorOp
     });
 
     edtest::ManualClock clock;
+    int round = 0;
     while (! done.load())
     {
+        messageRounds = ++round;
+        if (round % 25 == 0)
+            editor->selectTab ((round / 25) % 4);
+        if (editor->getCurrentTab() == 3 && round % 5 == 0)
+        {
+            // Keep some value bubbles showing and fading.
+            auto& rack = *editor->getSfxView();
+            const int k = round % SFXView::knobCount;
+            auto& knob = rack.getKnob (k);
+            const auto e = uitest::mouseEvent (knob, knob.getLocalBounds().getCentre().toFloat(),
+                                               juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+            rack.getBubble (k)->knobPressed (e);
+            rack.getBubble (k)->knobReleased (e);
+        }
         clock.advance (16);
         editor->timerCallback();
         edtest::pumpPoller (*editor);

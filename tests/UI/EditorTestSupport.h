@@ -8,18 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace edtest
 {
 // The shared animation clock, moved by hand. Restores the real clock when destroyed.
+// Atomic: the tuner's engine thread reads the same clock.
 struct ManualClock
 {
     explicit ManualClock (juce::uint32 start = 100000) : now (start)
     {
-        orv::platform::setClockOverride ([this] { return now; }, [this] { return (double) now; });
+        orv::platform::setClockOverride ([this] { return now.load(); }, [this] { return (double) now.load(); });
     }
     ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
     void advance (juce::uint32 ms) { now += ms; }
-    juce::uint32 now;
+    std::atomic<juce::uint32> now;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.

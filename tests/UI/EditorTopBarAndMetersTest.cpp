@@ -87,6 +87,48 @@ TEST_F (EditorTopBar, NoTunerIconWhileTheInfoCardIsOpen)
     EXPECT_TRUE (same (tunerArea(), withIcon));
 }
 
+TEST_F (EditorTopBar, SelectorKeysAreDarkAndOnlyTheTunerLightensWhenOn)
+{
+    // Below the letters, inside the rounded keys.
+    auto keyColour = [this] (juce::Button& b)
+    {
+        const auto at = b.getBounds().getCentre().withY (b.getBottom() - 5);
+        return paint (*editor).getPixelAt (at.x, at.y);
+    };
+    auto& tuner = editor->getTunerButton();
+    auto& monoStereo = editor->getMonoStereoButton();
+    const juce::Colour idle (0xFF383838);
+    EXPECT_EQ (keyColour (tuner), idle);
+    EXPECT_EQ (keyColour (monoStereo), idle);
+
+    tuner.setToggleState (true, juce::dontSendNotification);
+    EXPECT_GT (keyColour (tuner).getBrightness(), idle.getBrightness()) << "a lit TUNER key";
+    monoStereo.setToggleState (! monoStereo.getToggleState(), juce::dontSendNotification);
+    EXPECT_EQ (keyColour (monoStereo), idle) << "mono/stereo shows its state by its letter only";
+}
+
+TEST_F (EditorTopBar, KnobsResetOnAltClickAndDoubleClickAndNeverJumpOnAClick)
+{
+    auto& knob = editor->getInputKnob();
+    auto& gain = parameter ("inputGain");
+    const float defaultValue = gain.getDefaultValue();
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+
+    gain.setValueNotifyingHost (0.9f);
+    knob.mouseDown (mouseEvent (knob, centre, leftButton()));
+    knob.mouseUp (mouseEvent (knob, centre, juce::ModifierKeys()));
+    EXPECT_FLOAT_EQ (gain.getValue(), 0.9f) << "a plain click moves nothing";
+
+    const auto alt = leftButton (juce::ModifierKeys::altModifier);
+    knob.mouseDown (mouseEvent (knob, centre, alt));
+    knob.mouseUp (mouseEvent (knob, centre, alt.withoutMouseButtons()));
+    EXPECT_NEAR (gain.getValue(), defaultValue, 1e-6f);
+
+    gain.setValueNotifyingHost (0.2f);
+    knob.mouseDoubleClick (mouseEvent (knob, centre, leftButton(), 2));
+    EXPECT_NEAR (gain.getValue(), defaultValue, 1e-6f);
+}
+
 TEST (MeterBallistics, HoldRiseFallAndSnap)
 {
     using E = OrvVixAmpAudioProcessorEditor;

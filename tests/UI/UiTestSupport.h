@@ -6,6 +6,7 @@
 
 #include "Platform/Platform.h"
 
+#include <atomic>
 #include <functional>
 
 namespace uitest
@@ -16,13 +17,13 @@ struct ManualClock
 {
     explicit ManualClock (juce::uint32 startMs = 1000000) : ms (startMs)
     {
-        orv::platform::setClockOverride ([this] { return ms; }, [this] { return (double) ms; });
+        orv::platform::setClockOverride ([this] { return ms.load(); }, [this] { return (double) ms.load(); });
     }
     ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
 
     void advance (int deltaMs) { ms += (juce::uint32) deltaMs; }
 
-    juce::uint32 ms;
+    std::atomic<juce::uint32> ms; // atomic: engine threads may read the clock too
 };
 
 inline juce::Image paintToImage (juce::Component& c, juce::Colour background = juce::Colours::transparentBlack)

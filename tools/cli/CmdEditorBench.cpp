@@ -90,6 +90,16 @@ struct BenchContent : juce::Component
     PaintCounter counter;
 };
 
+// Runs the message loop as a host or the standalone program does, blocking until the next
+// event, for the given time. runDispatchLoopUntil instead wakes every millisecond to look at
+// the clock and would measure mostly itself. A stopped loop stays stopped: this is the run's
+// last pumping.
+void runHostLoopFor (double seconds)
+{
+    juce::Timer::callAfterDelay ((int) (seconds * 1000.0), [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
 // Opens a window with a new editor and waits for its first paint; the time in ms.
 double openWindow (OrvVixAmpAudioProcessor& p, int page, std::unique_ptr<BenchContent>& content)
 {
@@ -129,7 +139,7 @@ int runEditorBench (Args& args)
 
     const int paintsBefore = content->counter.paints;
     const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (o.seconds * 1000.0));
+    runHostLoopFor (o.seconds);
     const double cpu = threadCpuSeconds() - cpu0, wall = wallSeconds() - wall0;
     const int paints = content->counter.paints - paintsBefore;
     const int page = content->editor->getCurrentTab();
