@@ -44,7 +44,6 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
     for (auto* chain : { &leftChain, &rightChain })
         for (int slot : { 1, 2 })
         {
-            chain->getCabEngine (slot).setMessageQueue (&convolutionQueue);
             chain->getCabEngine (slot).setServiceLock (&cabServiceLock);
         }
     commitCurrentPreset ("Factory/Default");

@@ -298,10 +298,8 @@ private:
 
     AmpCore::UserIRBank userIrBank;
 
-    // Shared by the four cab engines: one background queue for every convolution they build
-    // (pending and retired ones included), and one lock that keeps the preparing thread and
-    // the message thread's service apart. Declared before the chains so they outlive them.
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    // Shared by the four cab engines: one lock that keeps the preparing thread and the message
+    // thread's service apart. Declared before the chains so it outlives them.
     std::mutex cabServiceLock;
 
     AmpChannelChain leftChain, rightChain;
