@@ -840,6 +840,7 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
     }
 
     std::atomic<bool> stop { false };
+    std::atomic<int> preparations { 0 };
     std::thread preparer ([&]
     {
         int i = 0;
@@ -855,7 +856,7 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
                     default: e.selectUserIr (i % 3); break;
                 }
             }
-            ++i;
+            preparations = ++i;
         }
     });
 
@@ -873,5 +874,48 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
     }
     stop = true;
     preparer.join();
-    SUCCEED();
+    EXPECT_GT (preparations.load(), 8);
+    EXPECT_GT (round, 8);
+
+    // Whatever the race left, each engine takes a last selection within a bounded time, plays
+    // it, and lost no retired engine on the way.
+    for (auto& e : engines)
+    {
+        e.prepare ({ 44100.0, 64, 1 }); // the host prepares again before it plays
+        e.selectUserIr (0);
+        e.selectFactoryIr (2);
+        auto settled = [&e] { return ! e.hasPendingWork() && e.isLoaded() && ! e.getCurrentIdentity().isUser
+                                     && e.getCurrentIdentity().factoryIndex == 2; };
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (! settled() && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            e.serviceCommands();
+            std::vector<float> silence (64, 0.0f);
+            float* p = silence.data();
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        EXPECT_TRUE (settled());
+        EXPECT_EQ (e.getRetiredEnginesLost(), 0u);
+        EXPECT_EQ (e.getRetiredRecordsLost(), 0u);
+
+        // It sounds: after the fade-in, an impulse comes back as the second response.
+        std::vector<float> x (8192, 0.0f);
+        for (int pos = 0; pos < 4096; pos += 64)
+        {
+            float* p = x.data() + pos;
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        x[4096] = 1.0f;
+        for (int pos = 4096; pos < 8192; pos += 64)
+        {
+            float* p = x.data() + pos;
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        const auto expected = cabtest::trimmedNormalised (irDown);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR (x[4096 + i], expected[i], 1.0e-4f) << "sample " << i;
+    }
 }
