@@ -1,6 +1,7 @@
 #include "DSP/FdnReverbCore.h"
 
 #include "DSP/FastMath.h"
+#include "DSP/MathUtilities.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ constexpr float ln1000 = 6.907755f;
 // Lines above this size are treated as an allocation failure rather than attempted.
 constexpr double maxLineSamples = 1 << 29;
 
-inline float clampf (float x, float lo, float hi) noexcept { return x < lo ? lo : (hi < x ? hi : x); }
+using orv::math::clampf;
 
 inline float clamp8f (float x) noexcept
 {

@@ -1,6 +1,6 @@
 #include "DSP/RackChorus.h"
 
-#include "DSP/RackEffects.h"
+#include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ constexpr float shelfHz = 14000.0f;
 constexpr float shelfGain = 0.70794578f; // 10^(-0.15), -3 dB
 constexpr float rightCentreOffsetMs = 0.9f;
 
-inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+using orv::math::finiteOr;
 } // namespace
 
 RackChorus::RackChorus() = default;

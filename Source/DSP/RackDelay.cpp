@@ -1,6 +1,6 @@
 #include "DSP/RackDelay.h"
 
-#include "DSP/RackEffects.h"
+#include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -29,7 +29,7 @@ inline float feedbackSoftClip (float s) noexcept
     return r / (0.35f * std::fabs (r) + 1.0f);
 }
 
-inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+using orv::math::finiteOr;
 } // namespace
 
 // At rest until prepared: a block before prepare is larger than the prepared size (0) and

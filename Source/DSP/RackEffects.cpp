@@ -1,45 +1,14 @@
 #include "DSP/RackEffects.h"
 
-#include "DSP/SmoothingCompat.h"
 #include "DSP/ParameterSnapshot.h"
+#include "DSP/RackRamps.h"
+#include "DSP/SmoothingCompat.h"
 
 #include <cmath>
 
 using rack::clampf;
 using rack::nearest;
 using rack::setRampAt;
-
-// ---- Shared routines ----------------------------------------------------------------------
-
-void advanceRampOverBlock (juce::SmoothedValue<float>& ramp, int numSamples, float& first, float& last) noexcept
-{
-    if (numSamples < 1)
-    {
-        first = last = ramp.getCurrentValue();
-        return;
-    }
-    first = ramp.getNextValue();
-    if (numSamples == 1)
-    {
-        last = first;
-        return;
-    }
-    // Skipping at least the steps left lands the ramp on its target.
-    ramp.skip (numSamples - 2);
-    if (! ramp.isSmoothing())
-    {
-        last = ramp.getTargetValue();
-        return;
-    }
-    last = ramp.getNextValue();
-}
-
-void equalPowerGains (float x, float& dryGain, float& wetGain) noexcept
-{
-    const float c = clampf (x, 0.0f, 1.0f);
-    dryGain = std::cos (c * rack::halfPi);
-    wetGain = std::sin (c * rack::halfPi);
-}
 
 double delayDivisionBeats (int index) noexcept
 {
@@ -72,14 +41,20 @@ void RackEffects::reset()
 
 void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp::ProcessSpec& spec, float smoothedTempoBpm) noexcept
 {
+    // The units are independent of each other: each reads its own fields and switch.
     const double fs = spec.sampleRate;
+    updateReverb (s, fs);
+    updateDelayTargets (s, fs, smoothedTempoBpm);
+    updateDelaySwitch (s, fs);
+    updateChorus (s);
+}
 
-    // Whether the reverb and the chorus had fully faded out, judged before this update
-    // retargets their power ramps (a retarget starts the ramp, which would hide it).
-    const bool reverbFadedOut = reverb.power.getCurrentValue() <= 0.0001f && ! reverb.power.isSmoothing();
-    const bool chorusFadedOut = chorus.power.getCurrentValue() <= 0.0001f && ! chorus.power.isSmoothing();
+void RackEffects::updateReverb (const ParameterSnapshot& s, double fs) noexcept
+{
+    // Whether the reverb had fully faded out, judged before this update retargets its power
+    // ramp (a retarget starts the ramp, which would hide it).
+    const bool fadedOut = reverb.power.getCurrentValue() <= 0.0001f && ! reverb.power.isSmoothing();
 
-    // Reverb, first part.
     const bool reverbOn = s.reverbRackOn;
     if (! reverbOn && wasReverbOn)
     {
@@ -102,11 +77,47 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
         const float curved = x > 0.1f ? x : (x <= 0.0f ? 0.0f : 0.1f * std::pow (x / 0.1f, 3.2f));
         orv::setSmoothedTarget (reverb.decay, curved);
     }
+    orv::setSmoothedTarget (reverb.mix, clampf (s.reverbRackMix, 0.0f, 1.0f));
+    orv::setSmoothedTarget (reverb.power, reverbOn ? 1.0f : 0.0f);
+    if (reverbOn && ! wasReverbOn)
+        startReverb (fs, predelay, fadedOut);
+    if (reverbOn && s.hostStarted)
+    {
+        reverb.holdSamples = std::max (reverb.holdSamples, (int) std::floor (0.01 * fs + 0.5));
+        setRampAt (reverb.wetFade, 0.0f);
+        orv::setSmoothedTarget (reverb.wetFade, 1.0f);
+        setRampAt (reverb.send, 0.0f);
+        orv::setSmoothedTarget (reverb.send, 1.0f);
+    }
+    wasReverbOn = reverbOn;
+}
 
-    // Chorus, first part.
-    chorus.setControls (s.chorusRackRate, s.chorusRackDepth, s.chorusRackMix);
+void RackEffects::startReverb (double fs, float predelay, bool fadedOut) noexcept
+{
+    reverb.offPending = false;
+    orv::setSmoothedTarget (reverb.mainGain, 1.0f);
+    const bool tailWasRunning = reverb.tailRunning;
+    reverb.tailRunning = false;
+    if (! tailWasRunning && fadedOut)
+    {
+        // Fully faded out: start clean and hold the output dry for the predelay.
+        reverb.reset();
+        const double h = juce::jlimit (0.0, 0.21, (double) predelay / 1000.0);
+        int hold = (int) std::floor (fs * h + 0.5);
+        if (hold < 1)
+            hold = 0;
+        reverb.holdSamples = hold;
+        setRampAt (reverb.wetFade, hold >= 1 ? 0.0f : 1.0f);
+    }
+    else
+    {
+        reverb.holdSamples = 0;
+        setRampAt (reverb.wetFade, 1.0f);
+    }
+}
 
-    // Delay.
+void RackEffects::updateDelayTargets (const ParameterSnapshot& s, double fs, float smoothedTempoBpm) noexcept
+{
     double T = (double) s.delayRackTime;
     if (s.delayRackSync)
     {
@@ -146,6 +157,15 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
             delay.requestJump (delay.targetPosition, DelayJumpKind::stereo);
         }
     }
+    previousModulationType = s.delayRackModMode;
+    previousStereoMode = s.delayRackStereoMode;
+    previousDivision = s.delayRackDivision;
+    wasSynced = s.delayRackSync;
+}
+
+void RackEffects::updateDelaySwitch (const ParameterSnapshot& s, double fs) noexcept
+{
+    const bool delayOn = s.delayRackOn;
     if (! delayOn && wasDelayOn)
         delay.offFadePending = true;
     delay.on = delayOn;
@@ -179,8 +199,15 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
         orv::setSmoothedTarget (delay.power, 1.0f);
     }
     orv::setSmoothedTarget (delay.feedbackEnable, (! delayOn || delay.offFadePending || delay.holdSamples > 0) ? 0.0f : 1.0f);
+    wasDelayOn = delayOn;
+}
 
-    // Chorus, second part.
+void RackEffects::updateChorus (const ParameterSnapshot& s) noexcept
+{
+    // Judged before the power ramp is retargeted, as for the reverb.
+    const bool fadedOut = chorus.power.getCurrentValue() <= 0.0001f && ! chorus.power.isSmoothing();
+    chorus.setControls (s.chorusRackRate, s.chorusRackDepth, s.chorusRackMix);
+
     const bool chorusOn = s.chorusRackOn;
     if (chorusOn)
     {
@@ -196,7 +223,27 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
         orv::setSmoothedTarget (chorus.power, 0.0f);
     }
 
-    const bool post = s.chorusRackPrePost;
+    updateChorusPosition (s.chorusRackPrePost);
+
+    if (! chorusOn && wasChorusOn)
+        chorus.offResetPending = true;
+    if (chorusOn && ! wasChorusOn)
+    {
+        chorus.offResetPending = false;
+        if (fadedOut)
+            chorus.reset();
+        chorus.startWait();
+    }
+    if (chorusOn && s.hostStarted && chorus.mixSetting > 0.0001f)
+    {
+        chorus.offResetPending = false;
+        chorus.startWait();
+    }
+    wasChorusOn = chorusOn;
+}
+
+void RackEffects::updateChorusPosition (bool post) noexcept
+{
     auto switchAtOnce = [this, post]
     {
         chorus.position = chorus.pendingPosition = post;
@@ -231,65 +278,6 @@ void RackEffects::updateParameters (const ParameterSnapshot& s, const juce::dsp:
     {
         switchAtOnce();
     }
-
-    // Reverb, second part.
-    orv::setSmoothedTarget (reverb.mix, clampf (s.reverbRackMix, 0.0f, 1.0f));
-    orv::setSmoothedTarget (reverb.power, reverbOn ? 1.0f : 0.0f);
-    if (reverbOn && ! wasReverbOn)
-    {
-        reverb.offPending = false;
-        orv::setSmoothedTarget (reverb.mainGain, 1.0f);
-        const bool tailWasRunning = reverb.tailRunning;
-        reverb.tailRunning = false;
-        if (! tailWasRunning && reverbFadedOut)
-        {
-            // Fully faded out: start clean and hold the output dry for the predelay.
-            reverb.reset();
-            const double h = juce::jlimit (0.0, 0.21, (double) predelay / 1000.0);
-            int hold = (int) std::floor (fs * h + 0.5);
-            if (hold < 1)
-                hold = 0;
-            reverb.holdSamples = hold;
-            setRampAt (reverb.wetFade, hold >= 1 ? 0.0f : 1.0f);
-        }
-        else
-        {
-            reverb.holdSamples = 0;
-            setRampAt (reverb.wetFade, 1.0f);
-        }
-    }
-    if (reverbOn && s.hostStarted)
-    {
-        reverb.holdSamples = std::max (reverb.holdSamples, (int) std::floor (0.01 * fs + 0.5));
-        setRampAt (reverb.wetFade, 0.0f);
-        orv::setSmoothedTarget (reverb.wetFade, 1.0f);
-        setRampAt (reverb.send, 0.0f);
-        orv::setSmoothedTarget (reverb.send, 1.0f);
-    }
-
-    // Chorus, third part.
-    if (! chorusOn && wasChorusOn)
-        chorus.offResetPending = true;
-    if (chorusOn && ! wasChorusOn)
-    {
-        chorus.offResetPending = false;
-        if (chorusFadedOut)
-            chorus.reset();
-        chorus.startWait();
-    }
-    if (chorusOn && s.hostStarted && chorus.mixSetting > 0.0001f)
-    {
-        chorus.offResetPending = false;
-        chorus.startWait();
-    }
-
-    wasDelayOn = delayOn;
-    wasReverbOn = reverbOn;
-    wasChorusOn = chorusOn;
-    previousModulationType = s.delayRackModMode;
-    previousStereoMode = s.delayRackStereoMode;
-    previousDivision = s.delayRackDivision;
-    wasSynced = s.delayRackSync;
 }
 
 void RackEffects::process (const juce::dsp::ProcessContextReplacing<float>& context, const juce::dsp::ProcessSpec& spec,

@@ -38,6 +38,14 @@ public:
     RackReverb& getReverb() noexcept { return reverb; }
 
 private:
+    // updateParameters, unit by unit.
+    void updateReverb (const ParameterSnapshot& s, double fs) noexcept;
+    void startReverb (double fs, float predelay, bool fadedOut) noexcept;
+    void updateDelayTargets (const ParameterSnapshot& s, double fs, float smoothedTempoBpm) noexcept;
+    void updateDelaySwitch (const ParameterSnapshot& s, double fs) noexcept;
+    void updateChorus (const ParameterSnapshot& s) noexcept;
+    void updateChorusPosition (bool post) noexcept;
+
     double sampleRate = 44100.0;
     juce::uint32 maximumBlockSize = 0;
     bool wasDelayOn = false, wasReverbOn = false, wasChorusOn = false;
@@ -51,29 +59,5 @@ private:
     RackChorus chorus;
 };
 
-// ---- Routines shared by the rack's units --------------------------------------------------
-
-// Advances a ramp over a block of numSamples and gives its values at the block's first and
-// last samples; the units interpolate linearly between them.
-void advanceRampOverBlock (juce::SmoothedValue<float>& ramp, int numSamples, float& first, float& last) noexcept;
-// Equal-power gains: dry = cos(x pi/2), wet = sin(x pi/2) with x held to 0..1.
-void equalPowerGains (float x, float& dryGain, float& wetGain) noexcept;
 // Length in beats of a delay division ("1/1" .. "1/32"); indices outside 0..13 are clamped.
 double delayDivisionBeats (int index) noexcept;
-
-namespace rack
-{
-constexpr float halfPi = 1.5707964f;
-
-// The whole number nearest to x, halves away from zero.
-inline int nearest (double x) noexcept { return (int) std::round (x); }
-// Fraction of the block at sample i: i / (n - 1), 0 for a block of one sample.
-inline float blockFraction (int i, int n) noexcept { return n > 1 ? (float) i / (float) (n - 1) : 0.0f; }
-inline float lerp (float first, float last, float t) noexcept { return first + (last - first) * t; }
-// A ramp at rest at value: current = target, no steps left.
-inline void setRampAt (juce::SmoothedValue<float>& ramp, float value) noexcept { ramp.setCurrentAndTargetValue (value); }
-inline float clampf (float x, float lo, float hi) noexcept { return x < lo ? lo : (hi < x ? hi : x); }
-// Filter corners stay below Nyquist at low sample rates (a state-variable filter tuned
-// above it is unstable, a biquad lands on the mirrored frequency).
-inline float belowNyquist (float hz, double sampleRate) noexcept { return std::fmin (hz, 0.45f * (float) sampleRate); }
-} // namespace rack

@@ -1,6 +1,6 @@
 #include "DSP/RackReverb.h"
 
-#include "DSP/RackEffects.h"
+#include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -21,7 +21,7 @@ constexpr int toneChunk = 32;
 const float decayTimes[16] = { 0.1f, 0.13f, 0.17f, 0.22f, 0.3f, 0.4f, 0.55f, 0.75f, 1.0f, 1.4f, 2.0f, 2.8f, 4.0f, 5.6f, 8.0f, 10.0f };
 const float decayLevels[16] = { 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 11.44f, 9.54f, 7.44f, 5.55f, 3.63f, 2.06f, 0.47f, -1.47f };
 
-inline float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+using orv::math::finiteOr;
 
 // The main and tail voicings: the core defaults with the fields the reverb sets.
 void setMainVoicing (FdnReverbParams& p)

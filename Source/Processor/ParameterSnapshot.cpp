@@ -76,14 +76,7 @@ struct Reader
 {
     const ParameterSnapshot& s;
 
-    float f (int slot, float fallback) const
-    {
-        auto* p = s.rawValuePointers[(size_t) slot];
-        if (p == nullptr)
-            return fallback;
-        const float v = p->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? v : fallback;
-    }
+    float f (int slot, float fallback) const { return readRawValue (s.rawValuePointers[(size_t) slot], fallback); }
 
     bool b (int slot, bool fallback) const { return f (slot, fallback ? 1.0f : 0.0f) > 0.5f; }
 

@@ -333,13 +333,7 @@ void OrvVixAmpAudioProcessor::readParameterSnapshot()
     snapshot.sagAmount = (snapshot.channel2Selected ? on (direct.ampCh2SagOn) : on (direct.ampCh1SagOn)) ? 5.25f : 0.0f;
 
     // A non-finite trim gives the 0 dB fallback, as every other snapshot field does.
-    auto trim = [] (std::atomic<float>* p)
-    {
-        if (p == nullptr)
-            return 0.0f;
-        const float v = p->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? v : 0.0f;
-    };
+    auto trim = [] (std::atomic<float>* p) { return readRawValue (p, 0.0f); };
     snapshot.ampCh1Output = trim (direct.ampCh1Output);
     snapshot.ampCh2Output = trim (direct.ampCh2Output);
 

@@ -303,13 +303,7 @@ void OrvVixAmpAudioProcessor::updateRackParameters() noexcept
 {
     // Direct reads without a finiteness test would let a NaN knob reach the reverb's filters;
     // a non-finite value takes the parameter's default like a missing one.
-    auto value = [] (std::atomic<float>* p, float fallback)
-    {
-        if (p == nullptr)
-            return fallback;
-        const float v = p->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? v : fallback;
-    };
+    auto value = [] (std::atomic<float>* p, float fallback) { return readRawValue (p, fallback); };
     auto on = [&value] (std::atomic<float>* p) { return value (p, 0.0f) > 0.5f; };
 
     // Layout order of the groups: delay, reverb, chorus.

@@ -7,6 +7,7 @@
 #include "RtGuard.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -867,3 +868,84 @@ TEST (AmpChannelChain, FlushesDenormalsDuringABlockAndRestoresTheFloatingPointMo
         ASSERT_EQ (v, 0.0f);
 }
 #endif
+
+// ---- dual mono ----------------------------------------------------------------------------------
+
+namespace
+{
+void processPairBlock (Rig& left, Rig& right, float* l, float* r, int n)
+{
+    float* lc[] = { l };
+    float* rc[] = { r };
+    juce::dsp::AudioBlock<float> lb (lc, 1, (size_t) n), rb (rc, 1, (size_t) n);
+    AmpChannelChain::processPair (left.chain, right.chain, juce::dsp::ProcessContextReplacing<float> (lb),
+                                  juce::dsp::ProcessContextReplacing<float> (rb), left.s);
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+} // namespace
+
+// The pair shares passes between the chains; each chain must still come out exactly as it
+// does alone, with different signals in the two (the gate, sag and followers part ways),
+// ragged blocks and a change halfway through.
+TEST (AmpChannelChain, APairComesOutBitForBitAsEachChainAlone)
+{
+    struct Case
+    {
+        const char* name;
+        SnapshotEdit setup, midway;
+    };
+    const Case cases[] = {
+        { "default", {}, {} },
+        { "everything on, channel switch midway", everythingOn,
+          [] (ParameterSnapshot& s) { s.channel2Selected = ! s.channel2Selected; } },
+        { "CRUNCH, MORSO mode 1, tone and mode move midway",
+          [] (ParameterSnapshot& s)
+          {
+              everythingOn (s);
+              s.channel2Selected = true;
+              s.morsoPedalType = true;
+          },
+          [] (ParameterSnapshot& s)
+          {
+              s.ampBass = 9.0f;
+              s.ampTreble = 1.0f;
+              s.morsoPedalType = false;
+          } },
+        { "cab bypass, gate closing", [] (ParameterSnapshot& s) { s.cabBypass = true; s.gateThreshold = -30.0f; }, {} },
+    };
+    const int blocks[] = { 64, 37, 200, 1, 512, 5 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CabRig soloL ({ irA, irB }, c.setup), soloR ({ irA, irB }, c.setup);
+        CabRig pairL ({ irA, irB }, c.setup), pairR ({ irA, irB }, c.setup);
+        const int n = soloL.samples (0.5);
+        auto l = noise (n, 0.3f, 11);
+        auto r = sine (220.0, 0.5f, n, soloL.rate);
+        for (int i = 0; i < n / 3; ++i)
+            r[(size_t) i] *= 0.001f; // quiet, then loud: the right gate opens late
+        auto pl = l, pr = r;
+        bool changed = false;
+        for (int start = 0, b = 0; start < n; ++b)
+        {
+            if (c.midway && ! changed && start >= n / 2)
+            {
+                for (Rig* rig : { (Rig*) &soloL, (Rig*) &soloR, (Rig*) &pairL, (Rig*) &pairR })
+                    rig->change (c.midway);
+                changed = true;
+            }
+            const int len = std::min (blocks[(size_t) b % std::size (blocks)], n - start);
+            soloL.process (l.data() + start, len);
+            soloR.process (r.data() + start, len);
+            processPairBlock (pairL, pairR, pl.data() + start, pr.data() + start, len);
+            start += len;
+        }
+        EXPECT_TRUE (sameBits (l, pl));
+        EXPECT_TRUE (sameBits (r, pr));
+        EXPECT_GT (rms (pl, (size_t) n / 2, (size_t) n), 1.0e-3);
+    }
+}

@@ -2,6 +2,7 @@
 // run), the division table, and audio-thread safety of a fully busy rack.
 #include <gtest/gtest.h>
 
+#include "DSP/RackRamps.h"
 #include "RackTestRig.h"
 #include "RtGuard.h"
 
