@@ -63,6 +63,8 @@ bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
 AmpChannelChain::AmpChannelChain()
 {
     caches.fill (cacheInvalid);
+    cab1Engine.setSharedInput (&cabInput);
+    cab2Engine.setSharedInput (&cabInput);
 }
 
 // ---- life cycle ----------------------------------------------------------------------------
@@ -99,6 +101,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     preampFollower.setAttackTime (1.0f);
     preampFollower.setReleaseTime (80.0f);
 
+    cabInput.prepare ((int) spec.maximumBlockSize, CabIrEngine::maxIrTaps (sampleRate));
     cab1Engine.prepare (spec);
     cab2Engine.prepare (spec);
 
@@ -162,11 +165,6 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     morsoSlew = 0.0f;
     designMorsoMode1 (morsoRequestedDrive);
 
-    eleganteShaper.functionToUse = shapers::tanh2;
-    cleanShaper1.functionToUse = shapers::cleanPade08;
-    cleanShaper2.functionToUse = shapers::cleanPade12;
-    crunchShaper.functionToUse = shapers::tanh15;
-
     invalidateCaches();
     rebuildAll = false;
 
@@ -184,6 +182,8 @@ void AmpChannelChain::reset()
     cab1Delay.reset();
     cab2Delay.reset();
     room.reset();
+    if (cabInput.isPrepared())
+        cabInput.reset();
     cab1Engine.reset();
     cab2Engine.reset();
     for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })
@@ -450,7 +450,7 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
 
 void AmpChannelChain::design (Filter f, const FilterDesign& d) noexcept
 {
-    assignFilterDesign (filter (f), makeFilterDesign (d, sampleRate));
+    applyFilterDesign (filter (f), d, sampleRate);
 }
 
 void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
@@ -461,17 +461,14 @@ void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
         FilterDesign d;
         if (fixedDesign (f, sampleRate, activeCrunch, d))
         {
+            design (f, d);
             if (installAndClear)
-            {
-                const auto c = makeFilterDesign (d, sampleRate);
-                setFilterCoefficients (filter (f), c[0], c[1], c[2], c[3], c[4], c[5]);
-            }
-            else
-                design (f, d);
+                filter (f).reset();
         }
         else if (installAndClear)
         {
-            setFilterCoefficients (filter (f), 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+            filter (f).setIdentity();
+            filter (f).reset();
         }
     }
 }
@@ -539,9 +536,16 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
 
 void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
 {
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> b (channels, 1, (size_t) n);
-    filter (f).process (juce::dsp::ProcessContextReplacing<float> (b));
+    runFilters ({ f }, x, n);
+}
+
+void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept
+{
+    Biquad* sections[numFilters];
+    int count = 0;
+    for (auto f : cascade)
+        sections[count++] = &filter (f);
+    Biquad::processCascade (sections, count, x, n);
 }
 
 // ---- cab engines -------------------------------------------------------------------------------

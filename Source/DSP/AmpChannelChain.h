@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/ChainUtilities.h"
 #include "Processor/ParameterSnapshot.h"
@@ -95,7 +96,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // Read-only views for tests and diagnostics.
-    const juce::dsp::IIR::Filter<float>& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
+    const Biquad& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
     bool isCrunchActive() const noexcept { return activeCrunch; }
     bool isSwitchingChannel() const noexcept { return switchingChannel; }
 
@@ -124,8 +125,6 @@ public:
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using Shaper = juce::dsp::WaveShaper<float, float (*) (float)>;
-    using IirFilter = juce::dsp::IIR::Filter<float>;
 
     // Knob-derived values that decide when a coefficient set is redesigned.
     enum class Cache : int
@@ -183,8 +182,8 @@ private:
     void processPresenceDepth (float* x, int n, const Tone& t) noexcept;
     void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processCabStage (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processCabSlot (CabIrEngine& engine, CabDelayLine& line, Ramp& delayMs, CachedDecibelGain& volume,
-                         Ramp& polarity, bool running, float* slot, const float* x, int n) noexcept;
+    struct CabSlot;
+    void processCabSlot (CabSlot& slot, bool running, bool ignored, float* y, int n) noexcept;
     void processShortRoom (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processVoicing (float* x, int n) noexcept;
     void processChannelFade (float* x, int n) noexcept;
@@ -198,13 +197,15 @@ private:
     bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
     void runFilter (Filter f, float* x, int n) noexcept;
-    IirFilter& filter (Filter f) noexcept { return filters[(size_t) f]; }
+    // In place, in this order, in one pass (see Biquad::processCascade).
+    void runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept;
+    Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
     void setSnapperTimes (float snap) noexcept;
     void setGateCoefficients() noexcept;
 
     // ---- members -------------------------------------------------------------------------------
-    std::array<IirFilter, numFilters> filters;
+    std::array<Biquad, numFilters> filters;
 
     // Input section.
     CachedDecibelGain inputGain;
@@ -229,7 +230,6 @@ private:
 
     // ELEGANTE.
     CachedDecibelGain eleganteDrive, eleganteTrim, eleganteLevel;
-    Shaper eleganteShaper { nullptr };
     Ramp snapMix, eleganteMix, morsoMix;
 
     // MORSO.
@@ -259,11 +259,9 @@ private:
 
     // CLEAN.
     CachedDecibelGain cleanVol1;
-    Shaper cleanShaper1 { nullptr };
     Ramp brightBlend; // follows Vol1 / 10
     bool brightBlendInitialised = false;
     CachedDecibelGain cleanVol2;
-    Shaper cleanShaper2 { nullptr };
     CachedDecibelGain cleanTrim;
 
     // CRUNCH.
@@ -272,7 +270,6 @@ private:
     bool driveBlendInitialised = false;
     float crunchSmooth = 0.0f;
     CachedDecibelGain crunchLevel;
-    Shaper crunchShaper { nullptr };
 
     // Both channels, power amp and sag.
     CachedDecibelGain commonGain;
@@ -287,12 +284,23 @@ private:
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
     bool toneInitialised = false;
 
-    // Cab slots.
+    // Cab slots: both engines read one input, so its transforms are made once.
+    CabConvolverInput cabInput;
     CabIrEngine cab1Engine, cab2Engine;
     CabDelayLine cab1Delay { 0 }, cab2Delay { 0 };
     Ramp cab1DelayMs, cab2DelayMs, cab1Polarity, cab2Polarity;
     CachedDecibelGain cab1Volume, cab2Volume;
     juce::AudioBuffer<float> slot1Buffer, slot2Buffer;
+    struct CabSlot
+    {
+        CabIrEngine& engine;
+        CabDelayLine& line;
+        Ramp& delayMs;
+        CachedDecibelGain& volume;
+        Ramp& polarity;
+    };
+    CabSlot cabSlot1 { cab1Engine, cab1Delay, cab1DelayMs, cab1Volume, cab1Polarity };
+    CabSlot cabSlot2 { cab2Engine, cab2Delay, cab2DelayMs, cab2Volume, cab2Polarity };
 
     juce::AudioBuffer<float> generalBuffer, secondBuffer;
     juce::Reverb room;

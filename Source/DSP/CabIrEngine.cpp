@@ -1,4 +1,6 @@
 #include "DSP/CabIrEngine.h"
+#include "DSP/CabIrPreparation.h"
+#include "DSP/UserIrLoader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +15,6 @@ constexpr double crossfadeMinSeconds = 0.003;
 constexpr double crossfadeMaxSeconds = 0.010;
 constexpr int crossfadeTableMinCapacity = 2048;
 constexpr int crossfadeTablePadding = 8;
-
-using Convolution = juce::dsp::Convolution;
 
 int nextRetirePosition (int position) noexcept { return (position + 1) % CabIrEngine::ringSize; }
 } // namespace
@@ -37,7 +37,6 @@ CabIrEngine::~CabIrEngine()
     crossfadeTable.free();
     crossfadeTableCapacity = 0;
     crossfadeScratch.setSize (0, 0);
-    primeScratch.setSize (0, 0);
     slotA.reset();
     slotB.reset();
 }
@@ -163,8 +162,7 @@ bool CabIrEngine::hasPendingWork() const noexcept
 bool CabIrEngine::isPrepared() const noexcept
 {
     return readyToBuild() && slotA != nullptr && slotB != nullptr
-        && crossfadeScratch.getNumChannels() == 1
-        && crossfadeScratch.getNumSamples() >= std::min ((int) spec.maximumBlockSize, maxConvolutionBlock)
+        && crossfadeScratch.getNumChannels() == 1 && crossfadeScratch.getNumSamples() >= (int) spec.maximumBlockSize
         && crossfadeTableLength >= 1 && crossfadeTableCapacity >= crossfadeTableLength + 1;
 }
 
@@ -172,21 +170,21 @@ bool CabIrEngine::isPrepared() const noexcept
 bool CabIrEngine::readyToBuild() const noexcept
 {
     return prepared && spec.sampleRate > 0.0 && spec.maximumBlockSize != 0 && spec.numChannels == 1
-        && primeBlockSize >= 1 && primeScratch.getNumChannels() == 1 && primeScratch.getNumSamples() >= primeBlockSize;
+        && input().getMaxBlockSize() >= (int) spec.maximumBlockSize;
+}
+
+int CabIrEngine::maxIrTaps (double sampleRate) noexcept
+{
+    return (int) std::ceil (UserIrLimits {}.maxSeconds * std::max (sampleRate, 1.0)) + 1;
 }
 
 // ---- Preparation ----------------------------------------------------------------------------
 
-std::unique_ptr<Convolution> CabIrEngine::makeConvolution() const
+std::unique_ptr<CabConvolver> CabIrEngine::makeConvolver (const juce::AudioBuffer<float>& ir) const
 {
-    if (messageQueue != nullptr)
-        return std::make_unique<Convolution> (Convolution::Latency { 0 }, *messageQueue);
-    return std::make_unique<Convolution>();
-}
-
-juce::dsp::ProcessSpec CabIrEngine::convolutionSpec() const noexcept
-{
-    return { spec.sampleRate, std::min (spec.maximumBlockSize, (juce::uint32) maxConvolutionBlock), 1 };
+    if (ir.getNumChannels() < 1 || ir.getNumSamples() < 1)
+        return {};
+    return CabConvolver::create (ir.getReadPointer (0), ir.getNumSamples(), input().getMaxIrTaps());
 }
 
 void CabIrEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -201,19 +199,18 @@ void CabIrEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
         return;
     }
 
-    const auto pieceSpec = convolutionSpec();
-    const int pieceSize = (int) pieceSpec.maximumBlockSize;
+    const int maxBlock = (int) spec.maximumBlockSize;
+    if (sharedInput == nullptr)
+        ownInput.prepare (maxBlock, maxIrTaps (spec.sampleRate));
 
-    slotA = makeConvolution();
-    slotB = makeConvolution();
-    slotA->prepare (pieceSpec);
-    slotB->prepare (pieceSpec);
+    // Both slots start as unit impulses; nothing plays until an engine is loaded.
+    juce::AudioBuffer<float> unit (1, 1);
+    unit.setSample (0, 0, 1.0f);
+    slotA = makeConvolver (unit);
+    slotB = makeConvolver (unit);
 
-    crossfadeScratch.setSize (1, pieceSize);
+    crossfadeScratch.setSize (1, maxBlock);
     crossfadeScratch.clear();
-    primeBlockSize = std::max (pieceSize, 1);
-    primeScratch.setSize (1, primeBlockSize);
-    primeScratch.clear();
     buildCrossfadeTable();
 
     resetLocked();
@@ -231,9 +228,7 @@ void CabIrEngine::unprepareLocked()
     hasIncoming = false;
     crossfadeLength = crossfadePosition = 0;
     crossfadeTableLength = 0;
-    primeBlockSize = 0;
     crossfadeScratch.setSize (1, 0);
-    primeScratch.setSize (1, 0);
     crossfadeTable.free();
     crossfadeTableCapacity = 0;
 }
@@ -273,6 +268,8 @@ void CabIrEngine::resetLocked()
 {
     delete pending.exchange (nullptr);
     drainRetired();
+    if (sharedInput == nullptr && ownInput.isPrepared())
+        ownInput.reset();
     if (slotA != nullptr)
         slotA->reset();
     if (slotB != nullptr)
@@ -297,7 +294,7 @@ void CabIrEngine::resetLocked()
 
 // ---- Audio thread ---------------------------------------------------------------------------
 
-bool CabIrEngine::retireEngine (Convolution* engine) noexcept
+bool CabIrEngine::retireEngine (CabConvolver* engine) noexcept
 {
     const int write = retiredEnginesWrite.load (std::memory_order_relaxed);
     const int next = nextRetirePosition (write);
@@ -411,18 +408,18 @@ void CabIrEngine::endCrossfade() noexcept
     crossfading = false;
 }
 
-void CabIrEngine::applyFadeIn (juce::dsp::AudioBlock<float>& piece) noexcept
+// out null: the gain only advances.
+void CabIrEngine::applyFadeIn (float* out, int numSamples) noexcept
 {
     if (fadeInRemaining <= 0)
         return;
 
-    const int n = std::min (fadeInRemaining, (int32_t) piece.getNumSamples());
+    const int n = std::min (fadeInRemaining, (int32_t) numSamples);
     const float step = 1.0f / (float) std::max (fadeInTotal, 1);
     for (int i = 0; i < n; ++i)
     {
-        const float gain = juce::jlimit (0.0f, 1.0f, fadeInGain);
-        for (size_t ch = 0; ch < piece.getNumChannels(); ++ch)
-            piece.getChannelPointer (ch)[i] *= gain;
+        if (out != nullptr)
+            out[i] *= juce::jlimit (0.0f, 1.0f, fadeInGain);
         fadeInGain = std::min (fadeInGain + step, 1.0f);
     }
 
@@ -434,27 +431,24 @@ void CabIrEngine::applyFadeIn (juce::dsp::AudioBlock<float>& piece) noexcept
     }
 }
 
-void CabIrEngine::processCrossfadePiece (juce::dsp::AudioBlock<float>& piece) noexcept
+// input null: only the crossfade's position advances.
+void CabIrEngine::processCrossfade (const CabConvolverInput* in, float* out, int n) noexcept
 {
-    const int n = (int) piece.getNumSamples();
-    auto& outgoing = activeIsA ? slotA : slotB;
-    auto& incoming = activeIsA ? slotB : slotA;
-
-    float* const out = piece.getChannelPointer (0);
-    float* const scratch = crossfadeScratch.getWritePointer (0); // marks the scratch not clear
-    juce::FloatVectorOperations::copy (scratch, out, n);
-
-    outgoing->process (juce::dsp::ProcessContextReplacing<float> (piece));
-    juce::dsp::AudioBlock<float> scratchBlock (crossfadeScratch);
-    auto incomingPiece = scratchBlock.getSubBlock (0, (size_t) n);
-    incoming->process (juce::dsp::ProcessContextReplacing<float> (incomingPiece));
-
-    for (int i = 0; i < n; ++i)
+    if (in != nullptr)
     {
-        const int k = crossfadePosition + i;
-        const float g = k < crossfadeLength ? crossfadeTable[k] : 1.0f;
-        const float mixed = g * scratch[i] + (1.0f - g) * out[i];
-        out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+        auto& outgoing = activeIsA ? slotA : slotB;
+        auto& incoming = activeIsA ? slotB : slotA;
+        float* const scratch = crossfadeScratch.getWritePointer (0); // marks the scratch not clear
+        outgoing->process (*in, out);
+        incoming->process (*in, scratch);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int k = crossfadePosition + i;
+            const float g = k < crossfadeLength ? crossfadeTable[k] : 1.0f;
+            const float mixed = g * scratch[i] + (1.0f - g) * out[i];
+            out[i] = std::isfinite (mixed) ? mixed : 0.0f;
+        }
     }
 
     crossfadePosition += n;
@@ -473,27 +467,17 @@ void CabIrEngine::processCrossfadePiece (juce::dsp::AudioBlock<float>& piece) no
     }
 }
 
-void CabIrEngine::processPiece (juce::dsp::AudioBlock<float>& piece) noexcept
+bool CabIrEngine::beginBlock (int numSamples, float* out) noexcept
 {
-    if (crossfadeLength > 0)
-        processCrossfadePiece (piece);
-    else
-        (activeIsA ? slotA : slotB)->process (juce::dsp::ProcessContextReplacing<float> (piece));
+    const auto silence = [out, numSamples] {
+        if (out != nullptr)
+            juce::FloatVectorOperations::clear (out, numSamples);
+        return false;
+    };
 
-    // A fade-in still running when a crossfade starts keeps going through it.
-    applyFadeIn (piece);
-}
-
-void CabIrEngine::processBlock (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
-{
     adoptPendingEngine();
-
-    auto& block = context.getOutputBlock();
     if (! loaded.load (std::memory_order_relaxed))
-    {
-        block.clear();
-        return;
-    }
+        return silence();
 
     if (fadeInRequested)
     {
@@ -503,34 +487,69 @@ void CabIrEngine::processBlock (const juce::dsp::ProcessContextReplacing<float>&
         fadeInTotal = fadeInRemaining = (int32_t) juce::jlimit ((int64_t) 1, (int64_t) std::numeric_limits<int32_t>::max(), samples);
     }
 
-    const size_t numSamples = block.getNumSamples();
     if (crossfadeLength > 0)
     {
         // A block the crossfade cannot take is silenced; the crossfade resumes with the next one.
-        if (block.getNumChannels() != 1 || numSamples > (size_t) spec.maximumBlockSize)
-        {
-            block.clear();
-            return;
-        }
+        if (numSamples > crossfadeScratch.getNumSamples())
+            return silence();
         if (slotA == nullptr || slotB == nullptr)
         {
-            block.clear();
             endCrossfade();
-            return;
+            return silence();
         }
+        return true;
     }
-    else if ((activeIsA ? slotA : slotB) == nullptr)
+    return (activeIsA ? slotA : slotB) != nullptr || silence();
+}
+
+void CabIrEngine::processBlock (const CabConvolverInput& in, float* out, int numSamples) noexcept
+{
+    if (! beginBlock (numSamples, out))
+        return;
+
+    // A fade-in still running when a crossfade starts keeps going through it.
+    if (crossfadeLength > 0)
+        processCrossfade (&in, out, numSamples);
+    else
+        (activeIsA ? slotA : slotB)->process (in, out);
+    applyFadeIn (out, numSamples);
+}
+
+void CabIrEngine::skipBlock (int numSamples) noexcept
+{
+    if (! beginBlock (numSamples, nullptr))
+        return;
+    if (crossfadeLength > 0)
+        processCrossfade (nullptr, nullptr, numSamples);
+    applyFadeIn (nullptr, numSamples);
+}
+
+void CabIrEngine::processBlock (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto& block = context.getOutputBlock();
+    if (block.getNumChannels() != 1 || sharedInput != nullptr || ! ownInput.isPrepared())
     {
         block.clear();
         return;
     }
 
-    // Pieces of at most the prepared convolution size; fades and crossfades carry their
-    // position across pieces, so the result is that of one long block.
-    for (size_t start = 0; start < numSamples; start += (size_t) maxConvolutionBlock)
+    // A block longer than the crossfade's scratch is silenced and the crossfade waits.
+    const int total = (int) block.getNumSamples();
+    const int piece = ownInput.getMaxBlockSize();
+    if (crossfadeLength > 0 && total > piece)
     {
-        auto piece = block.getSubBlock (start, std::min ((size_t) maxConvolutionBlock, numSamples - start));
-        processPiece (piece);
+        block.clear();
+        return;
+    }
+
+    // Pieces of at most the prepared size; fades and crossfades carry their position across
+    // pieces, so the result is that of one long block.
+    float* x = block.getChannelPointer (0);
+    for (int start = 0; start < total; start += piece)
+    {
+        const int n = std::min (piece, total - start);
+        ownInput.push (x + start, n);
+        processBlock (ownInput, x + start, n);
     }
 }
 
@@ -554,20 +573,11 @@ void CabIrEngine::drainRetired()
     }
 }
 
-void CabIrEngine::primeEngine (Convolution& engine)
+// Nothing in the convolver is built lazily: priming only makes it start from the input's
+// history when the audio thread first runs it.
+void CabIrEngine::primeEngine (CabConvolver& engine)
 {
     engine.reset();
-    if (primeBlockSize <= 0 || primeScratch.getNumChannels() < 1 || primeScratch.getNumSamples() < primeBlockSize)
-        return;
-
-    // Flushing denormals keeps the silent block cheap; the caller's settings come back after.
-    const juce::ScopedNoDenormals noDenormals;
-    float* samples = primeScratch.getWritePointer (0);
-    juce::FloatVectorOperations::clear (samples, primeBlockSize);
-    juce::dsp::AudioBlock<float> block (&samples, 1, (size_t) primeBlockSize);
-    engine.process (juce::dsp::ProcessContextReplacing<float> (block));
-    engine.reset();
-    primeScratch.clear();
 }
 
 std::unique_ptr<CabIrEngine::PendingEngine> CabIrEngine::buildFactoryEngine (int index)
@@ -583,14 +593,14 @@ std::unique_ptr<CabIrEngine::PendingEngine> CabIrEngine::buildFactoryEngine (int
     if (entry.data == nullptr || entry.size == 0)
         return {};
 
-    auto record = std::make_unique<PendingEngine>();
-    record->engine = makeConvolution();
-    record->engine->loadImpulseResponse (entry.data, entry.size, Convolution::Stereo::no, Convolution::Trim::yes,
-                                         0, Convolution::Normalise::yes);
-    record->engine->prepare (convolutionSpec()); // completes the load on this thread
-    if (record->engine->getCurrentIRSize() < 2)
+    const auto ir = prepareCabIr (entry.data, entry.size, spec.sampleRate);
+    if (ir.getNumSamples() < 2)
         return {};
 
+    auto record = std::make_unique<PendingEngine>();
+    record->engine = makeConvolver (ir);
+    if (record->engine == nullptr)
+        return {};
     primeEngine (*record->engine);
     record->identity = { false, clamped, 0, 0, 0 };
     return record;
@@ -601,31 +611,26 @@ std::unique_ptr<CabIrEngine::PendingEngine> CabIrEngine::buildUserEngine (const 
     if (! readyToBuild() || bank == nullptr)
         return {};
 
-    // Held until the copy is made, so a concurrent bank replacement cannot free the entry.
+    // Held while the entry is read, so a concurrent bank replacement cannot free it; the
+    // bank's data is never moved or modified.
     auto list = bank->snapshot();
     const int i = command.userIndex - 1;
     if (list == nullptr || i < 0 || i >= (int) list->size())
         return {};
 
-    const auto& ir = (*list)[(size_t) i];
-    if (ir.buffer.getNumChannels() < 1 || ir.buffer.getNumSamples() < 1
-        || ! AmpCore::UserIRBank::isUsableSampleRate (ir.sampleRate))
+    const auto& entry = (*list)[(size_t) i];
+    if (entry.buffer.getNumChannels() < 1 || entry.buffer.getNumSamples() < 1
+        || ! AmpCore::UserIRBank::isUsableSampleRate (entry.sampleRate))
         return {};
-
-    // The bank's data is never moved or modified: the convolution takes a copy.
-    juce::AudioBuffer<float> copy (1, ir.buffer.getNumSamples());
-    copy.copyFrom (0, 0, ir.buffer, 0, 0, ir.buffer.getNumSamples());
-    const double rate = ir.sampleRate;
+    const auto ir = prepareCabIr (entry.buffer, entry.sampleRate, spec.sampleRate);
     list.reset();
+    if (ir.getNumSamples() < 2)
+        return {};
 
     auto record = std::make_unique<PendingEngine>();
-    record->engine = makeConvolution();
-    record->engine->loadImpulseResponse (std::move (copy), rate, Convolution::Stereo::no, Convolution::Trim::yes,
-                                         Convolution::Normalise::yes);
-    record->engine->prepare (convolutionSpec());
-    if (record->engine->getCurrentIRSize() < 2)
+    record->engine = makeConvolver (ir);
+    if (record->engine == nullptr)
         return {};
-
     primeEngine (*record->engine);
     record->identity = { true, 0, command.userIndex, command.generation, command.bankVersion };
     return record;

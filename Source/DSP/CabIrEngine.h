@@ -1,12 +1,14 @@
 // One cab slot's convolver. Selections arrive from any thread through a lock-free command
-// ring; the message thread builds and primes convolution engines and publishes them
-// through one atomic pointer; the audio thread adopts them and crossfades. Engines the audio
-// thread stops using go back to the message thread through two retire rings.
+// ring; the message thread builds convolution engines and publishes them through one atomic
+// pointer; the audio thread adopts them and crossfades. Engines the audio thread stops using
+// go back to the message thread through two retire rings. The engines read their input from
+// a CabConvolverInput: the chain's, shared by both its cab slots, or the engine's own.
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/BuiltInCabIrs.h"
+#include "DSP/CabConvolver.h"
 #include "DSP/UserIRBank.h"
 
 #include <array>
@@ -36,18 +38,15 @@ class CabIrEngine
 public:
     struct PendingEngine
     {
-        std::unique_ptr<juce::dsp::Convolution> engine;
+        std::unique_ptr<CabConvolver> engine;
         CabIrCommand identity;
     };
 
     static constexpr int ringSize = 256;
-    // A convolution costs about the same per call whatever the call's length, in
-    // proportion to the block size it was prepared for (JUCE's engine transforms 4 x the
-    // prepared size up to 128 samples, 2 x above), so a host that promises 8192 samples and
-    // calls with 64 would pay many times over. The slots are prepared for at most this many
-    // samples and longer blocks are run in pieces: 64 keeps 64-sample callbacks at the cost
-    // of an exact 64-sample preparation, where 128 or 256 already doubles it.
-    static constexpr int maxConvolutionBlock = 64;
+
+    // The longest impulse response a slot plays at this rate, in samples: a user IR's
+    // longest duration (longer ones are cut).
+    static int maxIrTaps (double sampleRate) noexcept;
 
     CabIrEngine();
     ~CabIrEngine();
@@ -55,9 +54,10 @@ public:
     // ---- Wiring, set by the owner before prepare (not while another thread uses the engine).
     // The processor's bank (not owned).
     void setBank (AmpCore::UserIRBank* userBank) noexcept { bank = userBank; }
-    // A message queue shared by every convolution of one processor (not owned; must outlive
-    // every engine, pending and retired ones included). Null: each convolution owns one.
-    void setMessageQueue (juce::dsp::ConvolutionMessageQueue* queue) noexcept { messageQueue = queue; }
+    // The input shared by the engines that hear the same signal (not owned; its owner
+    // prepares it for at least this engine's block size and rate, and pushes every block to
+    // it before calling processBlock with it). Null: the engine prepares an input of its own.
+    void setSharedInput (CabConvolverInput* input) noexcept { sharedInput = input; }
     // The processor-wide lock that serialises prepare, reset, loadInitial and serviceCommands
     // of all its engines (not owned). Null: an engine-local lock. The audio thread never takes it.
     void setServiceLock (std::mutex* lock) noexcept { serviceLock = lock != nullptr ? lock : &localServiceLock; }
@@ -79,8 +79,14 @@ public:
     // Skips the call when a prepare, reset or loadInitial holds the service lock.
     void serviceCommands();
 
-    // Audio thread: the context's block has one channel.
+    // Audio thread: the context's block has one channel. Runs the engine's own input.
     void processBlock (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // Audio thread: the output for the samples just pushed to the shared input (out may be
+    // where those samples came from).
+    void processBlock (const CabConvolverInput& input, float* out, int numSamples) noexcept;
+    // Audio thread: advances adoption, fades and crossfades exactly as processBlock would,
+    // without producing the output (for a slot the mix currently ignores).
+    void skipBlock (int numSamples) noexcept;
 
     // Audio thread (wait-free) or any other thread.
     bool hasPendingWork() const noexcept;
@@ -98,7 +104,6 @@ public:
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_relaxed); }
     bool isCrossfading() const noexcept { return crossfading; }
     int getCrossfadeLength() const noexcept { return crossfadeTableLength; }
-    int getConvolutionBlockSize() const noexcept { return primeBlockSize; }
 
 private:
     friend struct CabIrEngineTestAccess;
@@ -118,27 +123,28 @@ private:
     CabIrCommand currentSelectionCommand() const noexcept;
 
     void adoptPendingEngine() noexcept;
-    bool retireEngine (juce::dsp::Convolution* engine) noexcept;
+    bool retireEngine (CabConvolver* engine) noexcept;
     bool retireRecord (PendingEngine* record) noexcept;
     bool retireRingsHaveRoom (bool needEngineEntry) noexcept;
-    void processPiece (juce::dsp::AudioBlock<float>& piece) noexcept;
-    void processCrossfadePiece (juce::dsp::AudioBlock<float>& piece) noexcept;
-    void applyFadeIn (juce::dsp::AudioBlock<float>& piece) noexcept;
+    // Adopts, starts a requested fade-in and checks the block; false: the block is silent.
+    bool beginBlock (int numSamples, float* out) noexcept;
+    void processCrossfade (const CabConvolverInput* input, float* out, int n) noexcept;
+    void applyFadeIn (float* out, int n) noexcept;
     void endCrossfade() noexcept;
     void buildCrossfadeTable();
 
-    std::unique_ptr<juce::dsp::Convolution> makeConvolution() const;
-    juce::dsp::ProcessSpec convolutionSpec() const noexcept;
+    const CabConvolverInput& input() const noexcept { return sharedInput != nullptr ? *sharedInput : ownInput; }
+    std::unique_ptr<CabConvolver> makeConvolver (const juce::AudioBuffer<float>& ir) const;
     bool readyToBuild() const noexcept;
     void resetLocked();
     void unprepareLocked();
 
     std::unique_ptr<PendingEngine> buildFactoryEngine (int index);
     std::unique_ptr<PendingEngine> buildUserEngine (const CabIrCommand& command);
-    void primeEngine (juce::dsp::Convolution& engine);
+    void primeEngine (CabConvolver& engine);
     void drainRetired();
 
-    std::unique_ptr<juce::dsp::Convolution> slotA, slotB;
+    std::unique_ptr<CabConvolver> slotA, slotB;
     bool activeIsA = true;
     AmpCore::UserIRBank* bank = nullptr;
     // Written by the audio thread on adoption, read by the service.
@@ -165,7 +171,7 @@ private:
 
     // Single-producer (audio thread) single-consumer (message thread) rings; one slot is
     // kept free, so 255 entries are usable.
-    std::array<std::atomic<juce::dsp::Convolution*>, ringSize> retiredEngines {};
+    std::array<std::atomic<CabConvolver*>, ringSize> retiredEngines {};
     std::array<std::atomic<PendingEngine*>, ringSize> retiredRecords {};
     std::atomic<int32_t> retiredEnginesWrite { 0 }, retiredEnginesRead { 0 };
     std::atomic<int32_t> retiredRecordsWrite { 0 }, retiredRecordsRead { 0 };
@@ -181,11 +187,10 @@ private:
     juce::HeapBlock<float> crossfadeTable;
     int32_t crossfadeTableCapacity = 0;
     juce::AudioBuffer<float> crossfadeScratch;
-    juce::AudioBuffer<float> primeScratch;
-    int32_t primeBlockSize = 0;
     juce::dsp::ProcessSpec spec {};
 
-    juce::dsp::ConvolutionMessageQueue* messageQueue = nullptr;
+    CabConvolverInput* sharedInput = nullptr;
+    CabConvolverInput ownInput;
     std::mutex localServiceLock;
     std::mutex* serviceLock = &localServiceLock;
     const std::vector<BuiltInCabIr>* catalogueOverride = nullptr;

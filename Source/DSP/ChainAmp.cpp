@@ -2,15 +2,11 @@
 // preamps, the common Pade clipper, power amp with its two valve voicings, sag, the
 // CRUNCH-only peaks, presence and depth, and the amp output trim.
 #include "DSP/AmpChannelChain.h"
+#include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
 namespace
 {
-void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
-{
-    processMonoInPlace (shaper, x, n);
-}
-
 // x + (copy - x) * w for a switch-driven blend; nothing to do while the blend rests at 0.
 void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
 {
@@ -81,7 +77,7 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
 
     setGainDecibelsCached (cleanVol1, 1.8f * vol1 - 6.0f);
     processGain (cleanVol1, x, n);
-    processShaper (cleanShaper1, x, n);
+    shapers::cleanPade08 (x, n);
 
     const float bassDb = 2.4f * t.bass - 16.0f;
     const float midDb = 3.2f * t.mid - 22.0f;
@@ -92,12 +88,11 @@ void AmpChannelChain::processClean (float* x, int n, const ParameterSnapshot& s,
         design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
     if (moved (Cache::cleanTreble, trebleDb))
         design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
-    runFilter (Filter::cleanBass, x, n);
-    runFilter (Filter::cleanMid, x, n);
+    runFilters ({ Filter::cleanBass, Filter::cleanMid }, x, n);
 
     setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
     processGain (cleanVol2, x, n);
-    processShaper (cleanShaper2, x, n);
+    shapers::cleanPade12 (x, n);
     processGain (cleanTrim, x, n);
 }
 
@@ -140,27 +135,45 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
     const float bloom = 0.0588f * b + 1.0f;
     const float gainTrim = 1.0f + 0.021f * g;
     float smooth = crunchSmooth;
-    for (int i = 0; i < n; ++i)
+    // In chunks: first the recurrences (shelf, follower) and the tanh arguments, then the
+    // tanh in blocks, then the smoothing recurrence and the mix.
+    constexpr int chunk = 64;
+    for (int start = 0; start < n; start += chunk)
     {
-        const float in = x[i];
-        const float w = driveBlend.getNextValue();
-        const float x1 = in + (shelf.processSample (in) - in) * w;
-        const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
-        const float mixA = 0.6f + 0.25f * std::pow (e, 0.55f);
-        const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
-        const float u = 0.6f * (bias + 0.045f);
-        const float c0 = 0.6f * (0.5f * bias - 0.02f);
-        smooth = 0.25f * std::tanh (bloom * in) + 0.75f * smooth;
-        const float v = (std::tanh (1.5f * (k * x1 + u)) - std::tanh (1.5f * u)) * gainTrim + c0;
-        x[i] = (std::tanh (2.0f * v) - std::tanh (2.0f * c0)) * mixA + (1.0f - mixA) * smooth;
+        const int m = std::min (chunk, n - start);
+        float* y = x + start;
+        float bloomed[chunk], driven[chunk], biasOnly[chunk], offset[chunk], doubled[chunk], c0s[chunk], mixes[chunk];
+        for (int i = 0; i < m; ++i)
+        {
+            const float in = y[i];
+            const float w = driveBlend.getNextValue();
+            const float x1 = in + (shelf.processSample (in) - in) * w;
+            const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
+            mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
+            const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
+            const float u = 0.6f * (bias + 0.045f);
+            c0s[i] = 0.6f * (0.5f * bias - 0.02f);
+            bloomed[i] = bloom * in;
+            driven[i] = 1.5f * (k * x1 + u);
+            biasOnly[i] = 1.5f * u;
+            offset[i] = 2.0f * c0s[i];
+        }
+        for (float* v : { bloomed, driven, biasOnly, offset })
+            orv::tanhBlock (v, v, m);
+        for (int i = 0; i < m; ++i)
+            doubled[i] = 2.0f * ((driven[i] - biasOnly[i]) * gainTrim + c0s[i]);
+        orv::tanhBlock (doubled, doubled, m);
+        for (int i = 0; i < m; ++i)
+        {
+            smooth = 0.25f * bloomed[i] + 0.75f * smooth;
+            y[i] = (doubled[i] - offset[i]) * mixes[i] + (1.0f - mixes[i]) * smooth;
+        }
     }
     crunchSmooth = std::abs (smooth) < 1.0e-8f ? 0.0f : smooth;
     shelf.snapToZero();
     preampFollower.snapToZero();
 
-    runFilter (Filter::crunchPreampPeak, x, n);
-    runFilter (Filter::crunchPreampHighPass, x, n);
-    runFilter (Filter::crunchPreampLowPass, x, n);
+    runFilters ({ Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, x, n);
 
     crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * g);
     processGain (crunchPreampGain, x, n);
@@ -174,7 +187,7 @@ void AmpChannelChain::processCrunch (float* x, int n, const ParameterSnapshot& s
 
     setGainDecibelsCached (crunchLevel, 2.45f * b);
     processGain (crunchLevel, x, n);
-    processShaper (crunchShaper, x, n);
+    shapers::tanhOfScaled (x, n, 1.5f);
 }
 
 // ---- both channels ---------------------------------------------------------------------------
@@ -200,15 +213,11 @@ void AmpChannelChain::processClipper (float* x, int n, const ParameterSnapshot& 
 
     if (activeCrunch)
     {
-        runFilter (Filter::crunchBass, x, n);
-        runFilter (Filter::crunchMid, x, n);
-        runFilter (Filter::crunchTreble, x, n);
+        runFilters ({ Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, x, n);
     }
     else
     {
-        runFilter (Filter::cleanPostShelf, x, n);
-        runFilter (Filter::cleanPostPeak, x, n);
-        runFilter (Filter::cleanTreble, x, n);
+        runFilters ({ Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, x, n);
     }
 }
 
@@ -224,33 +233,30 @@ void AmpChannelChain::processPowerAmp (float* x, int n, const ParameterSnapshot&
     float* second = generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (second, x, n);
 
-    // First voicing; its offset is the same expression at 0, so silence stays exact silence.
-    if (activeCrunch)
-    {
-        auto shape = [d1] (float in) { return std::tanh (2.0f * (d1 * in - 0.1f)); };
-        const float offset = shape (0.0f);
-        for (int i = 0; i < n; ++i)
-            x[i] = shape (x[i]) - offset;
-    }
-    else
-    {
-        auto shape = [d1] (float in) { return std::tanh (0.9f * (d1 * in + 0.05f)); };
-        const float offset = shape (0.0f);
-        for (int i = 0; i < n; ++i)
-            x[i] = shape (x[i]) - offset;
-    }
+    // First voicing: tanh (g (d1 x + b)) minus the same at 0, so silence stays exact silence
+    // (the offset goes through the same block function as the samples).
+    const float g = activeCrunch ? 2.0f : 0.9f, b = activeCrunch ? -0.1f : 0.05f;
+    float offset = g * (d1 * 0.0f + b);
+    orv::tanhBlock (&offset, &offset, 1);
+    for (int i = 0; i < n; ++i)
+        x[i] = g * (d1 * x[i] + b);
+    orv::tanhBlock (x, x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] -= offset;
 
     // Second voicing, in the copy.
     const float scale = 1.198f * d2 / 1.6f;
+    float* t = secondBuffer.getWritePointer (0);
+    for (int i = 0; i < n; ++i)
+        second[i] = scale * second[i];
+    orv::tanhBlock (second, t, n);
     for (int i = 0; i < n; ++i)
     {
-        const float u = scale * second[i];
+        const float u = second[i];
         const float r = u / (0.925f * u * u + 1.0f);
-        second[i] = 1.6f * (r + 0.55f * (std::tanh (u) - r));
+        second[i] = 1.6f * (r + 0.55f * (t[i] - r));
     }
-    runFilter (Filter::powerAmpLowShelf, second, n);
-    runFilter (Filter::powerAmpPeak, second, n);
-    runFilter (Filter::powerAmpHighShelf, second, n);
+    runFilters ({ Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, second, n);
 
     blendIn (x, second, n, valveRamp);
 }
@@ -286,9 +292,6 @@ void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) n
 
 void AmpChannelChain::processCrunchPeaks (float* x, int n, const Tone& t) noexcept
 {
-    runFilter (Filter::crunchPeak2400, x, n);
-    runFilter (Filter::crunchPeak5500, x, n);
-
     const float midHz = t.mid >= 5.0f ? 700.0f : 400.0f;
     const float midDb = t.mid >= 5.0f ? 4.0f * (t.mid - 5.0f) / 5.0f : 4.8f * t.mid / 5.0f - 4.8f;
     const bool frequencyMoved = moved (Cache::crunchMidFrequency, midHz);
@@ -300,8 +303,7 @@ void AmpChannelChain::processCrunchPeaks (float* x, int n, const Tone& t) noexce
     if (moved (Cache::crunchTrebleDriven, trebleDb))
         design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
 
-    runFilter (Filter::crunchMidPeak, x, n);
-    runFilter (Filter::crunchTreblePeak, x, n);
+    runFilters ({ Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak }, x, n);
 }
 
 void AmpChannelChain::processPresenceDepth (float* x, int n, const Tone& t) noexcept
@@ -316,9 +318,7 @@ void AmpChannelChain::processPresenceDepth (float* x, int n, const Tone& t) noex
     if (moved (Cache::upperPresence, upperDb))
         design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
 
-    runFilter (Filter::depth, x, n);
-    runFilter (Filter::presence, x, n);
-    runFilter (Filter::upperPresence, x, n);
+    runFilters ({ Filter::depth, Filter::presence, Filter::upperPresence }, x, n);
 }
 
 void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept

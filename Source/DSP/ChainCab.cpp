@@ -28,6 +28,11 @@ BlendWeights blendWeights (float o1, float o2, float b, float c) noexcept
 }
 
 float scrubbed (float v) noexcept { return std::abs (v) <= cabSampleLimit ? v : 0.0f; }
+
+bool resting (const juce::SmoothedValue<float>& ramp, float value) noexcept
+{
+    return ! ramp.isSmoothing() && ramp.getCurrentValue() == value;
+}
 } // namespace
 
 void AmpChannelChain::processCabStage (float* x, int n, const ParameterSnapshot& s) noexcept
@@ -67,15 +72,18 @@ void AmpChannelChain::processCabStage (float* x, int n, const ParameterSnapshot&
     float* y2 = slot2Buffer.getWritePointer (0);
     const bool run1 = cab1OnRamp.isSmoothing() || cab1OnRamp.getTargetValue() > 0.5f;
     const bool run2 = cab2OnRamp.isSmoothing() || cab2OnRamp.getTargetValue() > 0.5f;
-    processCabSlot (cab1Engine, cab1Delay, cab1DelayMs, cab1Volume, cab1Polarity, run1, y1, x, n);
-    processCabSlot (cab2Engine, cab2Delay, cab2DelayMs, cab2Volume, cab2Polarity, run2, y2, x, n);
-
     const bool ramping = blendRamp.isSmoothing() || cab1OnRamp.isSmoothing() || cab2OnRamp.isSmoothing()
                          || cabBypassRamp.isSmoothing();
+    const auto w = blendWeights (cab1OnRamp.getTargetValue(), cab2OnRamp.getTargetValue(), blendRamp.getTargetValue(),
+                                 cabBypassRamp.getTargetValue());
+
+    if (run1 || run2)
+        cabInput.push (x, n);
+    processCabSlot (cabSlot1, run1, ! ramping && w.w1 == 0.0f, y1, n);
+    processCabSlot (cabSlot2, run2, ! ramping && w.w2 == 0.0f, y2, n);
+
     if (! ramping)
     {
-        const auto w = blendWeights (cab1OnRamp.getTargetValue(), cab2OnRamp.getTargetValue(),
-                                     blendRamp.getTargetValue(), cabBypassRamp.getTargetValue());
         for (int i = 0; i < n; ++i)
         {
             const float cab = scrubbed (w.w1 * y1[i] + w.w2 * y2[i]);
@@ -96,36 +104,43 @@ void AmpChannelChain::processCabStage (float* x, int n, const ParameterSnapshot&
     sanitizeSamples (x, n, cabSampleLimit);
 }
 
-void AmpChannelChain::processCabSlot (CabIrEngine& engine, CabDelayLine& line, Ramp& delayMs,
-                                      CachedDecibelGain& volume, Ramp& polarity, bool running, float* slot,
-                                      const float* x, int n) noexcept
+// `ignored`: the mix gives this slot a weight of 0 for the whole block.
+void AmpChannelChain::processCabSlot (CabSlot& s, bool running, bool ignored, float* y, int n) noexcept
 {
-    float* channels[] = { slot };
+    float* channels[] = { y };
     juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
 
     if (! running)
     {
         // An idle slot costs no convolution; its delay still follows the knob.
-        const float ms = takeBlockRampValue (n, delayMs);
-        line.setDelay (juce::jlimit (0.0f, cabDelayLimit (line), (float) (sampleRate * ms / 1000.0)));
-        juce::FloatVectorOperations::clear (slot, n);
+        const float ms = takeBlockRampValue (n, s.delayMs);
+        s.line.setDelay (juce::jlimit (0.0f, cabDelayLimit (s.line), (float) (sampleRate * ms / 1000.0)));
+        juce::FloatVectorOperations::clear (y, n);
         return;
     }
 
-    juce::FloatVectorOperations::copy (slot, x, n);
-    engine.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
-    processCab1Delay (sampleRate, n, block, line, delayMs);
-    volume.gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    // Nothing it would do this block reaches the output or changes its later state beyond
+    // the engine's fades: it keeps only its place in the shared input's history.
+    if (ignored && resting (s.delayMs, 0.0f) && ! s.volume.gain.isSmoothing() && ! s.polarity.isSmoothing())
+    {
+        s.engine.skipBlock (n);
+        juce::FloatVectorOperations::clear (y, n);
+        return;
+    }
+
+    s.engine.processBlock (cabInput, y, n);
+    processCab1Delay (sampleRate, n, block, s.line, s.delayMs);
+    s.volume.gain.process (juce::dsp::ProcessContextReplacing<float> (block));
     sanitizeBlock (block);
 
-    if (polarity.isSmoothing())
+    if (s.polarity.isSmoothing())
     {
         for (int i = 0; i < n; ++i)
-            slot[i] *= polarity.getNextValue();
+            y[i] *= s.polarity.getNextValue();
     }
-    else if (polarity.getCurrentValue() != 1.0f)
+    else if (s.polarity.getCurrentValue() != 1.0f)
     {
-        juce::FloatVectorOperations::multiply (slot, polarity.getCurrentValue(), n);
+        juce::FloatVectorOperations::multiply (y, s.polarity.getCurrentValue(), n);
     }
 }
 
@@ -151,7 +166,7 @@ void AmpChannelChain::processShortRoom (float* x, int n, const ParameterSnapshot
 
 void AmpChannelChain::processVoicing (float* x, int n) noexcept
 {
-    for (auto f : { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
-                    Filter::voicing6, Filter::voicing7, Filter::voicing8 })
-        runFilter (f, x, n);
+    runFilters ({ Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
+                  Filter::voicing6, Filter::voicing7, Filter::voicing8 },
+                x, n);
 }

@@ -1,15 +1,11 @@
 // The chain's first stages, on the audio thread: input gain and high-pass, noise gate, and
 // the SNAPPER, ELEGANTE and MORSO pedals (each inside the common on/off mix frame).
 #include "DSP/AmpChannelChain.h"
+#include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
 namespace
 {
-void processShaper (juce::dsp::WaveShaper<float, float (*) (float)>& shaper, float* x, int n) noexcept
-{
-    processMonoInPlace (shaper, x, n);
-}
-
 // What a MORSO drive value (0..10) turns into.
 struct MorsoDriveMap
 {
@@ -50,8 +46,7 @@ void AmpChannelChain::processInputStage (float* x, int n, const ParameterSnapsho
     orv::setSmoothedTarget (hpfMix, s.ampHighPass ? 1.0f : 0.0f);
     float* copy = secondBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (copy, x, n);
-    runFilter (Filter::inputHpfOff, x, n);
-    runFilter (Filter::inputHpfOn, copy, n);
+    Biquad::processPair (filter (Filter::inputHpfOff), x, filter (Filter::inputHpfOn), copy, n);
 
     if (! hpfMix.isSmoothing() && hpfMix.getCurrentValue() == 0.0f)
         return; // a + (b - a) * 0 is a
@@ -189,8 +184,7 @@ void AmpChannelChain::processSnapper (float* x, int n, const ParameterSnapshot& 
     setGainDecibelsCached (snapOutput, s.snapPedalOutput - 2.0f);
     processGain (snapOutput, x, n);
 
-    for (int i = 0; i < n; ++i)
-        x[i] = std::tanh (1.8f * x[i]);
+    shapers::tanhOfScaled (x, n, 1.8f);
 }
 
 // ---- ELEGANTE --------------------------------------------------------------------------------
@@ -203,10 +197,8 @@ void AmpChannelChain::processElegante (float* x, int n, const ParameterSnapshot&
     runFilter (Filter::eleganteLowCut, x, n);
     processGain (eleganteDrive, x, n);
     runFilter (Filter::eleganteMid, x, n);
-    processShaper (eleganteShaper, x, n);
-    runFilter (Filter::eleganteHighCut, x, n);
-    runFilter (Filter::eleganteTone, x, n);
-    runFilter (Filter::eleganteBite, x, n);
+    shapers::tanhOfScaled (x, n, 2.0f);
+    runFilters ({ Filter::eleganteHighCut, Filter::eleganteTone, Filter::eleganteBite }, x, n);
     processGain (eleganteLevel, x, n);
     processGain (eleganteTrim, x, n);
 }
@@ -279,7 +271,7 @@ void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s)
         const float a = peak45.processSample (hp15.processSample (in));
         const float z = juce::jlimit (-1.0f, 1.0f, a) * m.drive0;
         const float z2 = z * z, z3 = z2 * z, z5 = z3 * z2;
-        return std::tanh (z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5) * morsoOutput0;
+        return orv::fastTanh (z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5) * morsoOutput0;
     };
     auto mode1 = [&] (float in) noexcept {
         const float c = peak5000.processSample (peak1500.processSample (shelf90.processSample (in)));
@@ -288,7 +280,7 @@ void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s)
         float q = slewed * m.drive1;
         if (slewed <= 0.0f)
             q *= 0.7f;
-        const float w = std::tanh (q) * m.output1 * m.mix + (1.0f - m.mix) * c;
+        const float w = orv::fastTanh (q) * m.output1 * m.mix + (1.0f - m.mix) * c;
         return peak5000Wide.processSample (w) * morsoOutput1;
     };
     auto voice = [&] (bool mode, float in) noexcept { return mode ? mode1 (in) : mode0 (in); };

@@ -1,4 +1,5 @@
 #include "DSP/ChainUtilities.h"
+#include "DSP/FastMath.h"
 
 void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept
 {
@@ -70,28 +71,6 @@ void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<
     }
 }
 
-void setFilterCoefficients (juce::dsp::IIR::Filter<float>& filter, float b0, float b1, float b2, float a0, float a1,
-                            float a2)
-{
-    if (filter.coefficients == nullptr)
-        filter.coefficients = new juce::dsp::IIR::Coefficients<float>();
-
-    const bool degenerate = std::abs (a0) <= std::numeric_limits<float>::epsilon();
-    const float scale = degenerate ? 0.0f : 1.0f / a0;
-    auto& c = filter.coefficients->coefficients;
-    c.clearQuick();
-    c.ensureStorageAllocated (8);
-    for (float v : { b0, b1, b2, a1, a2 })
-        c.add (v * scale);
-    filter.reset();
-}
-
-void resetFilterToIdentity (juce::dsp::IIR::Filter<float>& filter)
-{
-    filter.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-    filter.reset();
-}
-
 double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcept
 {
     return juce::jlimit (1.0, juce::jmax (1.0, d.maxFraction * sampleRate), d.frequency);
@@ -115,6 +94,11 @@ std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate)
     return AC::makePeakFilter (sampleRate, f, q, gain);
 }
 
+void applyFilterDesign (Biquad& filter, const FilterDesign& d, double sampleRate) noexcept
+{
+    filter.setDesign (makeFilterDesign (d, sampleRate));
+}
+
 namespace shapers
 {
 namespace
@@ -124,8 +108,25 @@ const float cleanOffset08 = padeOffset (0.8f);
 const float cleanOffset12 = padeOffset (1.2f);
 } // namespace
 
-float tanh2 (float x) noexcept { return std::tanh (2.0f * x); }
-float tanh15 (float x) noexcept { return std::tanh (1.5f * x); }
 float cleanPade08 (float x) noexcept { return pade (x, 0.8f, cleanOffset08); }
 float cleanPade12 (float x) noexcept { return pade (x, 1.2f, cleanOffset12); }
+
+void tanhOfScaled (float* x, int n, float gain) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = gain * x[i];
+    orv::tanhBlock (x, x, n);
+}
+
+void cleanPade08 (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = cleanPade08 (x[i]);
+}
+
+void cleanPade12 (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = cleanPade12 (x[i]);
+}
 } // namespace shapers

@@ -1,11 +1,12 @@
 // Small DSP routines of the channel chain: a decibel gain that converts only when its value
-// changes, the block scrub, a one-call ramp advance, the ramped fractional cab delay, filter
-// coefficient setters and the clamped second-order designs. Everything here that runs per
-// block is audio-thread safe (no allocation, no lock); the coefficient *setters* that create
-// objects run only while preparing.
+// changes, the block scrub, a one-call ramp advance, the ramped fractional cab delay and the
+// clamped second-order designs. Everything here is audio-thread safe (no allocation, no lock).
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+
+#include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 #include <cmath>
@@ -50,7 +51,7 @@ void sanitizeSamples (float* samples, int numSamples, float limit) noexcept;
 // the block's first sample.
 float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noexcept;
 
-using CabDelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+using CabDelayLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
 
 // The largest delay the cab delay line is driven to: its total size minus 2, so that the
 // interpolated read never reaches the sample just written.
@@ -63,23 +64,6 @@ inline float cabDelayLimit (const CabDelayLine& line) noexcept
 // ramp moves the delay is re-read every 32 samples.
 void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<float> block, CabDelayLine& line,
                        juce::SmoothedValue<float>& delayMs) noexcept;
-
-// Preparing thread only (may create the coefficient object). Installs b0..a2 normalised
-// by a0 (all zero when a0 is 0) and clears the filter's state.
-void setFilterCoefficients (juce::dsp::IIR::Filter<float>& filter, float b0, float b1, float b2, float a0, float a1,
-                            float a2);
-
-// Preparing thread only (allocates). Gives the filter a new second-order pass-through
-// object, so that filters which shared the old one keep it, and clears the state.
-void resetFilterToIdentity (juce::dsp::IIR::Filter<float>& filter);
-
-// Audio thread. Replaces a second-order filter's coefficients in place and keeps its state.
-// The filter must already hold second-order coefficients (installed while preparing), so
-// that neither the coefficient array nor the filter's state is reallocated.
-inline void assignFilterDesign (juce::dsp::IIR::Filter<float>& filter, const std::array<float, 6>& design) noexcept
-{
-    *filter.coefficients = design;
-}
 
 // The second-order designs of the chain: JUCE's closed forms with the frequency clamped to
 // [1 Hz, maxFraction x rate] (below Nyquist at every rate; JUCE's peaks and shelves also
@@ -108,6 +92,9 @@ double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcep
 // Audio thread safe (returns by value).
 std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate) noexcept;
 
+// Audio thread safe. Installs the design, keeping the filter's state.
+void applyFilterDesign (Biquad& filter, const FilterDesign& d, double sampleRate) noexcept;
+
 // The chain's memoryless shapers. Each maps 0 to exactly 0.
 namespace shapers
 {
@@ -119,8 +106,12 @@ inline float padeOffset (float k) noexcept { return padeCore (1.22f * k * 0.085f
 inline float pade (float x, float k, float offset) noexcept { return (padeCore (1.22f * k * (x + 0.085f)) - offset) * 0.955f; }
 inline float pade (float x, float k) noexcept { return pade (x, k, padeOffset (k)); }
 
-float tanh2 (float x) noexcept;      // ELEGANTE
-float tanh15 (float x) noexcept;     // CRUNCH
 float cleanPade08 (float x) noexcept; // CLEAN, first shaper
 float cleanPade12 (float x) noexcept; // CLEAN, second shaper
+
+// In place over n samples: x = tanh (gain x) (ELEGANTE 2, CRUNCH 1.5, SNAPPER 1.8), and the
+// two CLEAN shapers.
+void tanhOfScaled (float* x, int n, float gain) noexcept;
+void cleanPade08 (float* x, int n) noexcept;
+void cleanPade12 (float* x, int n) noexcept;
 } // namespace shapers

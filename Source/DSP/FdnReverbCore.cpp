@@ -1,5 +1,6 @@
 #include "DSP/FdnReverbCore.h"
 
+#include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -72,12 +73,17 @@ inline float processDcBlocker (float& x1, float& y1, float x) noexcept
     return r;
 }
 
-inline float readFractional (const FdnDelayLine& line, float delay) noexcept
+// Read as if the write index were `ahead` writes further on (the taps of a sub-block, read
+// before the sub-block's writes).
+inline float readFractional (const FdnDelayLine& line, float delay, int ahead = 0) noexcept
 {
     if (line.length < 2)
         return line.buffer.empty() ? 0.0f : line.buffer[0];
     const float d = clampf (delay, 1.0f, (float) (line.length - 3));
-    float pos = (float) line.writeIndex - d;
+    int writeIndex = line.writeIndex + ahead;
+    if (writeIndex >= line.length)
+        writeIndex -= line.length;
+    float pos = (float) writeIndex - d;
     if (pos < 0.0f)
         pos += (float) line.length;
     if (! std::isfinite (pos))
@@ -701,6 +707,11 @@ float FdnReverbCore::nextRandomModulation() noexcept
     return randomValue;
 }
 
+// The loop runs stage by stage over sub-blocks of up to 32 samples. Each stage keeps the
+// per-sample arithmetic and, for its own lines and filters, the per-sample order; stages
+// meet only through per-sample arrays. The one place where a later stage writes what an
+// earlier one reads is the loop line (written by the loop, read by the taps before it), so
+// a sub-block is never longer than the shortest tap distance allows.
 template <bool Stereo>
 void FdnReverbCore::processBlock (float* left, float* right, int numSamples) noexcept
 {
@@ -719,174 +730,302 @@ void FdnReverbCore::processBlock (float* left, float* right, int numSamples) noe
         return;
     }
 
-    float v[numRamps];
-    bool moving = false;
+    SubBlock b;
+    b.moving = false;
     for (auto& r : ramps)
-        moving = moving || r.isSmoothing();
-    if (! moving)
+        b.moving = b.moving || r.isSmoothing();
+    if (! b.moving)
         for (int r = 0; r < numRamps; ++r)
-            v[r] = ramps[(size_t) r].getTargetValue();
+            std::fill (b.v[r], b.v[r] + maxSubBlock, ramps[(size_t) r].getTargetValue());
 
-    const float s1 = jitter.signs[0], s2 = jitter.signs[1], s3 = jitter.signs[2], s4 = jitter.signs[3];
-    const float g1 = earlyGains[0], g2 = earlyGains[1], g3 = earlyGains[2], g4 = earlyGains[3], g5 = earlyGains[4];
-    const float lap1Coef = clampf (loopAllpass1.coefficient * loopAllpassDecay[0], -0.999f, 0.999f);
-    const float ta1Coef = clampf (tailAllpass1.coefficient * tailAllpass1Scale, -0.999f, 0.999f);
-    const float ta2Coef = clampf (tailAllpass2.coefficient * tailAllpass2Scale, -0.999f, 0.999f);
-    const float side3Coef = clampf (sideAllpass3.coefficient, -0.999f, 0.999f);
-    const float earlyCoef = clampf (earlyAllpass.coefficient, -0.999f, 0.999f);
-
-    for (int i = 0; i < numSamples; ++i)
+    const int length = subBlockLength();
+    for (int start = 0; start < numSamples; start += length)
     {
-        if (moving)
-            stepRamps (v, ! Stereo);
+        b.n = std::min (length, numSamples - start);
+        b.left = left + start;
+        b.right = Stereo ? right + start : nullptr;
+        runModulation<Stereo> (b);
+        runInput<Stereo> (b);
+        runEarly<Stereo> (b);
+        runLoop<Stereo> (b);
+        runTail (b);
+        runOutput<Stereo> (b);
+    }
+}
 
-        const float rho = nextRandomModulation();
+// The loop line is read before this sample's write, at least this far back: a sub-block
+// shorter than that never reads a sample it writes itself.
+int FdnReverbCore::subBlockLength() const noexcept
+{
+    float nearest = (float) maxSubBlock + 2.0f;
+    for (int r : { rLoopDelay, rOutTap1, rOutTap2, rOutTap3, rOutTap4, rEcho1, rEcho2, rEcho3, rEcho4 })
+        nearest = std::fmin (nearest, std::fmin (ramps[(size_t) r].getCurrentValue(), ramps[(size_t) r].getTargetValue()));
+    // A read at delay d touches samples from d - 1 back; the delays are held to at least 1.
+    const int distance = (int) std::floor (std::fmax (nearest, 1.0f)) - 1;
+    return juce::jlimit (1, maxSubBlock, distance);
+}
 
-        const float modRate = v[rModRate];
+template <bool Stereo>
+void FdnReverbCore::runModulation (SubBlock& b) noexcept
+{
+    for (int i = 0; i < b.n; ++i)
+    {
+        if (b.moving)
+        {
+            float values[numRamps];
+            stepRamps (values, ! Stereo);
+            for (int r = 0; r < numRamps; ++r)
+                b.v[r][i] = values[r];
+        }
+
+        b.rho[i] = nextRandomModulation();
+        const float modRate = b.v[rModRate][i];
         phase1 += (0.07f + 0.78f * modRate) * inverseSampleRate;
         if (phase1 >= 1.0f)
             phase1 -= 1.0f;
         phase2 += (0.11f + 1.1f * modRate) * inverseSampleRate;
         if (phase2 >= 1.0f)
             phase2 -= 1.0f;
-        const float sin1 = std::sin (twoPi * phase1);
-        const float sin2 = std::sin (0.65f * rho + twoPi * phase2);
-        const float sin3 = std::sin (twoPi * phase1 + 0.37f * sin2 + 0.31f);
+        b.phase1Radians[i] = twoPi * phase1;
+        b.sin2[i] = 0.65f * b.rho[i] + twoPi * phase2;
+    }
+    orv::sinBlock (b.phase1Radians, b.sin1, b.n);
+    orv::sinBlock (b.sin2, b.sin2, b.n);
+    for (int i = 0; i < b.n; ++i)
+        b.sin3[i] = b.phase1Radians[i] + 0.37f * b.sin2[i] + 0.31f;
+    orv::sinBlock (b.sin3, b.sin3, b.n);
+}
 
-        const float xL = left[i];
-        const float xR = Stereo ? right[i] : xL;
-
-        // Input, early line and diffusion.
+template <bool Stereo>
+void FdnReverbCore::runInput (SubBlock& b) noexcept
+{
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float xL = b.left[i];
+        const float xR = Stereo ? b.right[i] : xL;
         const float x = processDcBlocker (inputDcX1, inputDcY1, clamp8f (Stereo ? 0.5f * (xL + xR) : xL));
-        const float p = v[rInputGain] * x;
-        writeLine (earlyLine, p);
-        float q = processOnePole (inputLowpassState, p,
-                                  clampf ((0.7f + 0.46f * v[rInputBrightness]) * inputLowpassScale, 0.2f, 0.995f));
-        const float diff = v[rDiffusion];
-        q = processAllpass (inputAllpass1, q, 0.82f + 0.23f * diff);
-        q = processAllpass (inputAllpass2, q, 0.86f + 0.22f * diff);
-        q = processAllpass (inputAllpass3, q, 0.78f + 0.34f * diff);
-        const float z = q;
+        b.p[i] = b.v[rInputGain][i] * x;
+        b.z[i] = processOnePole (inputLowpassState, b.p[i],
+                                 clampf ((0.7f + 0.46f * b.v[rInputBrightness][i]) * inputLowpassScale, 0.2f, 0.995f));
+    }
+    for (int i = 0; i < b.n; ++i)
+        b.z[i] = processAllpass (inputAllpass1, b.z[i], 0.82f + 0.23f * b.v[rDiffusion][i]);
+    for (int i = 0; i < b.n; ++i)
+        b.z[i] = processAllpass (inputAllpass2, b.z[i], 0.86f + 0.22f * b.v[rDiffusion][i]);
+    for (int i = 0; i < b.n; ++i)
+        b.z[i] = processAllpass (inputAllpass3, b.z[i], 0.78f + 0.34f * b.v[rDiffusion][i]);
+}
 
-        // Early reflections.
-        const float e1 = clamp8f (readFractional (earlyLine, v[rEarly1]));
-        const float e2 = clamp8f (readFractional (earlyLine, v[rEarly2]));
-        const float e4 = clamp8f (readFractional (earlyLine, v[rEarly4]));
-        const float e5 = clamp8f (readFractional (earlyLine, v[rEarly5]));
-        const float w = 1.18f - 0.4f * v[rEarlyTrim];
-        float dL, dR;
+template <bool Stereo>
+void FdnReverbCore::runEarly (SubBlock& b) noexcept
+{
+    const float s1 = jitter.signs[0];
+    const float g1 = earlyGains[0], g2 = earlyGains[1], g3 = earlyGains[2], g4 = earlyGains[3], g5 = earlyGains[4];
+    const float earlyCoef = clampf (earlyAllpass.coefficient, -0.999f, 0.999f);
+
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        writeLine (earlyLine, b.p[i]);
+        const float e1 = clamp8f (readFractional (earlyLine, v (rEarly1)));
+        const float e2 = clamp8f (readFractional (earlyLine, v (rEarly2)));
+        const float e4 = clamp8f (readFractional (earlyLine, v (rEarly4)));
+        const float e5 = clamp8f (readFractional (earlyLine, v (rEarly5)));
+        const float w = 1.18f - 0.4f * v (rEarlyTrim);
         if (Stereo)
         {
-            const float e3 = clamp8f (readFractional (earlyLine, v[rEarly3]));
-            const float kappa = 0.11f + 0.25f * v[rDensity];
+            const float e3 = clamp8f (readFractional (earlyLine, v (rEarly3)));
+            const float kappa = 0.11f + 0.25f * v (rDensity);
             const float A = w * ((g2 + 0.1f * kappa) * e2 + 0.55f * g1 * e1 + 0.6f * g3 * e3 + g4 * e4 + g5 * e5);
             const float B = w * ((g1 - 0.1f * kappa) * e2 + g3 * e3 - earlyTap4Right * s1 * g4 * e4 + 0.42f * g2 * e1 + 0.85f * g5 * e5);
-            const float y = processModulatedAllpass (earlyAllpass, clamp8f (0.5f * (A - B)), sin3, earlyAllpassDepth, earlyCoef);
-            dL = 0.8f * diffuserLeft.process (A + 0.4f * y);
-            dR = 0.8f * diffuserRight.process (B - 0.4f * y);
+            const float y = processModulatedAllpass (earlyAllpass, clamp8f (0.5f * (A - B)), b.sin3[i], earlyAllpassDepth, earlyCoef);
+            b.dL[i] = A + 0.4f * y;
+            b.dR[i] = B - 0.4f * y;
         }
         else
         {
             const float E = clamp8f (w * (0.3025f * e1 + 0.35f * e2 + g4 * e4 + 0.12f * e5));
-            const float y = processModulatedAllpass (earlyAllpass, E, sin3, earlyAllpassDepth, earlyCoef);
-            dL = 0.8f * diffuserLeft.process (y);
-            dR = 0.0f;
+            b.dL[i] = processModulatedAllpass (earlyAllpass, E, b.sin3[i], earlyAllpassDepth, earlyCoef);
+            b.dR[i] = 0.0f;
         }
+    }
+    for (int i = 0; i < b.n; ++i)
+        b.dL[i] = 0.8f * diffuserLeft.process (b.dL[i]);
+    if (Stereo)
+        for (int i = 0; i < b.n; ++i)
+            b.dR[i] = 0.8f * diffuserRight.process (b.dR[i]);
+}
 
-        // Loop taps, read before this sample's loop write.
-        const float T1 = clamp8f (readFractional (loopLine, v[rOutTap1]));
-        const float T3 = clamp8f (readFractional (loopLine, v[rOutTap3]));
-        const float T2 = Stereo ? clamp8f (readFractional (loopLine, v[rOutTap2])) : 0.0f;
-        const float T4 = Stereo ? clamp8f (readFractional (loopLine, v[rOutTap4])) : 0.0f;
-        const float TL = clamp8f (readFractional (loopLine, v[rLoopDelay]));
-        const float E1 = clamp8f (readFractional (loopLine, v[rEcho1]));
-        const float E2 = clamp8f (readFractional (loopLine, v[rEcho2]));
-        const float E3 = clamp8f (readFractional (loopLine, v[rEcho3]));
-        const float E4 = clamp8f (readFractional (loopLine, v[rEcho4]));
-        const float E2p = echo2Factor * s2 * E2;
-        const float E4p = s3 * E4;
+template <bool Stereo>
+void FdnReverbCore::runLoop (SubBlock& b) noexcept
+{
+    const float s2 = jitter.signs[1], s3 = jitter.signs[2];
+    const float lap1Coef = clampf (loopAllpass1.coefficient * loopAllpassDecay[0], -0.999f, 0.999f);
 
-        // Loop: band split with separate decay gains, three allpasses, DC blocker.
-        const float shape = v[rDecayShape];
+    // Taps, read before any of this sub-block's loop writes (see subBlockLength).
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const auto& tap = [this, i] (float delay) { return clamp8f (readFractional (loopLine, delay, i)); };
+        b.T1[i] = tap (v (rOutTap1));
+        b.T3[i] = tap (v (rOutTap3));
+        b.T2[i] = Stereo ? tap (v (rOutTap2)) : 0.0f;
+        b.T4[i] = Stereo ? tap (v (rOutTap4)) : 0.0f;
+        b.TL[i] = tap (v (rLoopDelay));
+        b.E1[i] = tap (v (rEcho1));
+        b.E2p[i] = echo2Factor * s2 * tap (v (rEcho2));
+        b.E3[i] = tap (v (rEcho3));
+        b.E4p[i] = s3 * tap (v (rEcho4));
+    }
+
+    // Band split with separate decay gains.
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float shape = v (rDecayShape);
         const float mu = 0.08f * (1.0f - shape);
-        const float vin = clamp8f (mu * rootHalf * (0.7f * rootHalf * (E1 + E2p) + 0.3f * rootHalf * (E3 + E4p)) + (1.0f - mu) * TL);
+        const float vin = clamp8f (mu * rootHalf * (0.7f * rootHalf * (b.E1[i] + b.E2p[i]) + 0.3f * rootHalf * (b.E3[i] + b.E4p[i]))
+                                   + (1.0f - mu) * b.TL[i]);
         const float la = processOnePole (loopDampingState, vin,
-                                         clampf ((1.12f - 0.26f * v[rHighDamping]) * v[rDamping] * (1.0f + 0.16f * shape), 0.08f, 0.995f));
-        const float lb = processOnePole (loopCrossoverState, la, clampf (0.01f + 0.21f * v[rCrossover], 0.001f, 0.995f));
-        const float f = softKneeLimit ((la - lb) * v[rHighGain] + lb * v[rLowGain]);
-        float u = softKneeLimit (v[rLoopInput] * z + f);
-        const float mdepth = v[rModDepth];
-        u = processModulatedAllpass (loopAllpass1, u, (0.18f * rho + sin1) * mdepth, loopAllpass1Depth, lap1Coef);
-        const float loopDiff = v[rLoopDiffusion];
-        u = processAllpass (loopAllpass2, u, (0.86f + 0.24f * loopDiff) * loopAllpassDecay[1]);
-        const float lap3Coef = clampf ((0.84f + 0.28f * loopDiff) * loopAllpassDecay[2] * loopAllpass3.coefficient, -0.999f, 0.999f);
-        u = processModulatedAllpass (loopAllpass3, u, (0.63f * sin2 - 0.11f * rho) * mdepth, loopAllpass3Depth, lap3Coef);
-        const float L0 = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (u));
-        writeLine (loopLine, L0);
+                                         clampf ((1.12f - 0.26f * v (rHighDamping)) * v (rDamping) * (1.0f + 0.16f * shape), 0.08f, 0.995f));
+        const float lb = processOnePole (loopCrossoverState, la, clampf (0.01f + 0.21f * v (rCrossover), 0.001f, 0.995f));
+        const float f = softKneeLimit ((la - lb) * v (rHighGain) + lb * v (rLowGain));
+        b.L0[i] = softKneeLimit (v (rLoopInput) * b.z[i] + f);
+    }
 
-        // Tail line.
-        const float tl = processOnePole (tailLowpassState, clamp8f (readFractional (tailLine, v[rTailDelay])), tailLowpassCoef);
-        float k = softKneeLimit (v[rTailLoopGain] * tl + v[rTailSend] * L0);
-        k = processModulatedAllpass (tailAllpass1, k, 0.17f * sin1, tailModDepth, ta1Coef);
-        k = processModulatedAllpass (tailAllpass2, k, 0.11f * sin2, 0.75f * tailModDepth, ta2Coef);
+    // Three allpasses, then the DC blocker and the write.
+    for (int i = 0; i < b.n; ++i)
+        b.L0[i] = processModulatedAllpass (loopAllpass1, b.L0[i], (0.18f * b.rho[i] + b.sin1[i]) * b.v[rModDepth][i],
+                                           loopAllpass1Depth, lap1Coef);
+    for (int i = 0; i < b.n; ++i)
+        b.L0[i] = processAllpass (loopAllpass2, b.L0[i], (0.86f + 0.24f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[1]);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float lap3Coef = clampf ((0.84f + 0.28f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[2] * loopAllpass3.coefficient,
+                                       -0.999f, 0.999f);
+        b.L0[i] = processModulatedAllpass (loopAllpass3, b.L0[i], (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i],
+                                           loopAllpass3Depth, lap3Coef);
+    }
+    for (int i = 0; i < b.n; ++i)
+    {
+        b.L0[i] = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (b.L0[i]));
+        writeLine (loopLine, b.L0[i]);
+    }
+}
+
+void FdnReverbCore::runTail (SubBlock& b) noexcept
+{
+    const float ta1Coef = clampf (tailAllpass1.coefficient * tailAllpass1Scale, -0.999f, 0.999f);
+    const float ta2Coef = clampf (tailAllpass2.coefficient * tailAllpass2Scale, -0.999f, 0.999f);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float tl = processOnePole (tailLowpassState, clamp8f (readFractional (tailLine, v (rTailDelay))), tailLowpassCoef);
+        float k = softKneeLimit (v (rTailLoopGain) * tl + v (rTailSend) * b.L0[i]);
+        k = processModulatedAllpass (tailAllpass1, k, 0.17f * b.sin1[i], tailModDepth, ta1Coef);
+        k = processModulatedAllpass (tailAllpass2, k, 0.11f * b.sin2[i], 0.75f * tailModDepth, ta2Coef);
         writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k)));
-        const float U2 = clamp8f (readFractional (tailLine, v[rTail062]));
-        const float U3 = clamp8f (readFractional (tailLine, v[rTail084]));
+        b.U2[i] = clamp8f (readFractional (tailLine, v (rTail062)));
+        b.U3[i] = clamp8f (readFractional (tailLine, v (rTail084)));
+    }
+}
 
-        const float DA = diffuserA.process (z);
-        const float c1g = echoGain1, c2g = echoGain2;
-        const float EA = rootHalf * (c1g * E1 + c2g * E2p);
-        const float EC = rootHalf * (E3 + E4p);
-        const float tailRet = v[rTailReturn];
-        const float trim = v[rEarlyTrim];
-        const float level = v[rLevel], wet = v[rWet], dry = v[rDry];
+template <bool Stereo>
+void FdnReverbCore::runOutput (SubBlock& b) noexcept
+{
+    for (int i = 0; i < b.n; ++i)
+        b.DA[i] = diffuserA.process (b.z[i]);
+    if (Stereo)
+        for (int i = 0; i < b.n; ++i)
+            b.DB[i] = diffuserB.process (b.z[i]);
 
+    const float c1g = echoGain1, c2g = echoGain2;
+    if (Stereo)
+        runStereoSide (b);
+
+    // The output filters, then tanh of what is finite (tanh (0) = 0 for the rest).
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
+        const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
+        const float ob = v (rOutputBlend), pres = v (rPresence);
+        const auto shaped = [&] (int ch, float cc) {
+            const float o1 = (1.0f - ob) * cc + ob * processOnePole (outputLowpassState[(size_t) ch], cc, outputLowpassCoef);
+            const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[(size_t) ch], o1, presenceLowpassCoef));
+            return std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
+        };
         if (Stereo)
         {
-            const float DB = diffuserB.process (z);
-            const float EB = rootHalf * (c1g * E1 - c2g * E2p);
-            const float ED = rootHalf * (E3 - E4p);
-            const float width = v[rWidth];
-            const float ke = (0.35f + 0.325f * width) * v[rEchoWidth];
-            const float dens = v[rDensity];
-            const float diffused = v[rDiffusedLevel];
-
-            const float M = 0.5f * (DA + DB) * diffuserWeight + rootHalf * (0.48f * (T1 + T2) + 0.23f * (T3 + T4)) + 0.17f * EA
-                            + 0.12f * EC + 0.5f * (0.72f - 0.28f * trim) * diffused * (dL + dR) + 0.018f * ke * EA
-                            + tailRet * (0.62f * U2 + 0.38f * U3);
-            const float S0 = 0.5f * (0.9f - 0.28f * trim) * diffused * (dL - dR) + 0.5f * (DA - DB) * 0.8f * diffuserWeight
-                             + rootHalf * (0.52f * (T1 - T2) + 0.22f * (T3 - T4)) + v[rEchoLevel] * (0.34f * ED + 0.5f * EB)
-                             + (0.14f * dens + 0.1f) * s1 * ED + 0.15f * tailRet * (U2 - s4 * U3);
-            const float sa = processAllpass (sideAllpass1, S0, sideScale1);
-            const float sb = processModulatedAllpass (sideAllpass3, sa, 0.22f * mdepth * sin3, sideAllpass3Depth, side3Coef);
-            const float sc = processAllpass (sideAllpass2, 0.26f * sb + 0.74f * sa, sideScale2);
-            const float S1 = sa + 0.32f * dens * (sc - sa);
-            const float blend = v[rSideBlend];
-            const float S = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * EB;
-
-            const float W = clampf (width, 0.0f, 2.0f);
-            float out[2] = { M + W * S, M - W * S };
-            const float ob = v[rOutputBlend], pres = v[rPresence];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float cc = out[ch];
-                const float o1 = (1.0f - ob) * cc + ob * processOnePole (outputLowpassState[(size_t) ch], cc, outputLowpassCoef);
-                const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[(size_t) ch], o1, presenceLowpassCoef));
-                out[ch] = std::isfinite (o2) ? std::tanh (clampf (o2, -8.0f, 8.0f)) : 0.0f;
-            }
-            left[i] = out[0] * wet * level + dry * xL;
-            right[i] = out[1] * wet * level + dry * xR;
+            const float M = b.M[i];
+            const float W = clampf (v (rWidth), 0.0f, 2.0f);
+            b.outL[i] = shaped (0, M + W * b.S[i]);
+            b.outR[i] = shaped (1, M - W * b.S[i]);
         }
         else
         {
-            const float M = 0.56f * T1 + 0.21f * T3 + 0.15f * EA + 0.1f * EC + v[rDiffusedLevel] * dL
-                            + tailRet * (0.62f * U2 + 0.38f * U3) + 0.5f * DA;
-            const float ob = v[rOutputBlend], pres = v[rPresence];
-            const float o1 = (1.0f - ob) * M + ob * processOnePole (outputLowpassState[0], M, outputLowpassCoef);
-            const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[0], o1, presenceLowpassCoef));
-            const float y = std::isfinite (o2) ? std::tanh (clampf (o2, -8.0f, 8.0f)) : 0.0f;
-            left[i] = y * wet * level + dry * xL;
+            const float M = 0.56f * b.T1[i] + 0.21f * b.T3[i] + 0.15f * EA + 0.1f * EC + v (rDiffusedLevel) * b.dL[i]
+                            + v (rTailReturn) * (0.62f * b.U2[i] + 0.38f * b.U3[i]) + 0.5f * b.DA[i];
+            b.outL[i] = shaped (0, M);
         }
+    }
+    orv::tanhBlock (b.outL, b.outL, b.n);
+    if (Stereo)
+        orv::tanhBlock (b.outR, b.outR, b.n);
+
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float level = b.v[rLevel][i], wet = b.v[rWet][i], dry = b.v[rDry][i];
+        const float xL = b.left[i];
+        b.left[i] = b.outL[i] * wet * level + dry * xL;
+        if (Stereo)
+            b.right[i] = b.outR[i] * wet * level + dry * b.right[i];
+    }
+}
+
+// The mid signal and the side signal with its allpasses.
+void FdnReverbCore::runStereoSide (SubBlock& b) noexcept
+{
+    const float s1 = jitter.signs[0], s4 = jitter.signs[3];
+    const float side3Coef = clampf (sideAllpass3.coefficient, -0.999f, 0.999f);
+    const float c1g = echoGain1, c2g = echoGain2;
+    for (int i = 0; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float DA = b.DA[i], DB = b.DB[i], T1 = b.T1[i], T2 = b.T2[i], T3 = b.T3[i], T4 = b.T4[i];
+        const float U2 = b.U2[i], U3 = b.U3[i], dL = b.dL[i], dR = b.dR[i];
+        const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
+        const float EB = rootHalf * (c1g * b.E1[i] - c2g * b.E2p[i]);
+        const float ED = rootHalf * (b.E3[i] - b.E4p[i]);
+        const float tailRet = v (rTailReturn);
+        const float trim = v (rEarlyTrim);
+        const float ke = (0.35f + 0.325f * v (rWidth)) * v (rEchoWidth);
+        const float dens = v (rDensity);
+        const float diffused = v (rDiffusedLevel);
+
+        const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
+        b.M[i] = 0.5f * (DA + DB) * diffuserWeight + rootHalf * (0.48f * (T1 + T2) + 0.23f * (T3 + T4)) + 0.17f * EA
+                 + 0.12f * EC + 0.5f * (0.72f - 0.28f * trim) * diffused * (dL + dR) + 0.018f * ke * EA
+                 + tailRet * (0.62f * U2 + 0.38f * U3);
+        b.S[i] = 0.5f * (0.9f - 0.28f * trim) * diffused * (dL - dR) + 0.5f * (DA - DB) * 0.8f * diffuserWeight
+                 + rootHalf * (0.52f * (T1 - T2) + 0.22f * (T3 - T4)) + v (rEchoLevel) * (0.34f * ED + 0.5f * EB)
+                 + (0.14f * dens + 0.1f) * s1 * ED + 0.15f * tailRet * (U2 - s4 * U3);
+        b.EB[i] = EB;
+    }
+    for (int i = 0; i < b.n; ++i)
+        b.sa[i] = processAllpass (sideAllpass1, b.S[i], sideScale1);
+    for (int i = 0; i < b.n; ++i)
+        b.sb[i] = processModulatedAllpass (sideAllpass3, b.sa[i], 0.22f * b.v[rModDepth][i] * b.sin3[i], sideAllpass3Depth,
+                                           side3Coef);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float sa = b.sa[i];
+        const float sc = processAllpass (sideAllpass2, 0.26f * b.sb[i] + 0.74f * sa, sideScale2);
+        const float dens = b.v[rDensity][i];
+        const float S1 = sa + 0.32f * dens * (sc - sa);
+        const float blend = b.v[rSideBlend][i];
+        const float ke = (0.35f + 0.325f * b.v[rWidth][i]) * b.v[rEchoWidth][i];
+        b.S[i] = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * b.EB[i];
     }
 }
 

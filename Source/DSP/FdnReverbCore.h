@@ -162,8 +162,39 @@ private:
     void updateCoefficients() noexcept;
     void stepRamps (float* values, bool mono) noexcept;
     float nextRandomModulation() noexcept;
+
+    // One sub-block's per-sample values between the stages of the loop.
+    static constexpr int maxSubBlock = 32;
+    struct SubBlock
+    {
+        int n = 0;
+        bool moving = false;
+        float* left = nullptr;
+        float* right = nullptr;
+        float v[numRamps][maxSubBlock];
+        float rho[maxSubBlock], phase1Radians[maxSubBlock], sin1[maxSubBlock], sin2[maxSubBlock], sin3[maxSubBlock];
+        float p[maxSubBlock], z[maxSubBlock], dL[maxSubBlock], dR[maxSubBlock];
+        float T1[maxSubBlock], T2[maxSubBlock], T3[maxSubBlock], T4[maxSubBlock], TL[maxSubBlock];
+        float E1[maxSubBlock], E2p[maxSubBlock], E3[maxSubBlock], E4p[maxSubBlock], EB[maxSubBlock];
+        float L0[maxSubBlock], U2[maxSubBlock], U3[maxSubBlock], DA[maxSubBlock], DB[maxSubBlock];
+        float M[maxSubBlock], S[maxSubBlock], sa[maxSubBlock], sb[maxSubBlock];
+        float outL[maxSubBlock], outR[maxSubBlock];
+    };
+    int subBlockLength() const noexcept;
     template <bool Stereo>
     void processBlock (float* left, float* right, int numSamples) noexcept;
+    template <bool Stereo>
+    void runModulation (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void runInput (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void runEarly (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void runLoop (SubBlock& b) noexcept;
+    void runTail (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void runOutput (SubBlock& b) noexcept;
+    void runStereoSide (SubBlock& b) noexcept;
 
     FdnReverbParams params;
     double sampleRate = 44100.0;

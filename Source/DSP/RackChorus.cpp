@@ -42,8 +42,7 @@ void RackChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& f : shelf)
     {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (
-            juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (fs, rack::belowNyquist (shelfHz, fs), 0.707f, shelfGain));
+        f.setDesign (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (fs, rack::belowNyquist (shelfHz, fs), 0.707f, shelfGain));
         f.reset();
     }
 

@@ -6,6 +6,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
+
 #include <array>
 
 class RackChorus
@@ -44,9 +47,9 @@ private:
     juce::uint32 maximumBlockSize = 0;
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
-    std::array<juce::dsp::IIR::Filter<float>, 2> shelf;
+    std::array<Biquad, 2> shelf;
     juce::dsp::Chorus<float> voiceLeft, voiceRight;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> offsetLine;
+    orv::FractionalDelayLine<orv::Interpolation::linear> offsetLine;
 
     juce::SmoothedValue<float> rate, depth, mix, power, positionFade, spread;
 

@@ -64,8 +64,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& f : feedbackHighPass)
     {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (
-            juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, feedbackHighPassHz, 0.707f));
+        f.setDesign (juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, feedbackHighPassHz, 0.707f));
         f.reset();
     }
 
@@ -359,7 +358,7 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
         const float c = 1.0f / (1.0f + inverseButterworthQ * k + k * k);
         const std::array<float, 6> coefs { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - inverseButterworthQ * k + k * k) };
         for (auto& f : feedbackHighPass)
-            *f.coefficients = coefs;
+            f.setDesign (coefs);
         highPassCacheRate = fs;
         highPassCacheCutoff = fc;
     }

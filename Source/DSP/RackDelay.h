@@ -7,6 +7,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
+#include "DSP/FractionalDelayLine.h"
+
 #include <array>
 
 enum class DelayJumpKind
@@ -49,8 +52,8 @@ public:
 
 private:
     friend class RackEffects;
-    using MainLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
-    using HaasLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
+    using MainLine = orv::FractionalDelayLine<orv::Interpolation::lagrange3rd>;
+    using HaasLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
 
     void resetPhases() noexcept;
     void setToneCutoff (int channel, float cutoff) noexcept;
@@ -58,7 +61,7 @@ private:
 
     int maximumBlockSize = 0;
     MainLine lineLeft, lineRight;
-    std::array<juce::dsp::IIR::Filter<float>, 2> feedbackHighPass;
+    std::array<Biquad, 2> feedbackHighPass;
     HaasLine haasLine;
     std::array<juce::dsp::StateVariableTPTFilter<float>, 2> toneFilter;
     std::array<float, 2> toneCutoff { 7000.0f, 7000.0f };

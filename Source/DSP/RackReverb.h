@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/FdnReverbCore.h"
+#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 
@@ -42,7 +43,7 @@ public:
 
 private:
     friend class RackEffects;
-    using PredelayLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
+    using PredelayLine = orv::FractionalDelayLine<orv::Interpolation::lagrange3rd>;
 
     void copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void tuneFilters (float decay, float highPassHz, float lowPassHz) noexcept;

@@ -12,18 +12,20 @@ constexpr float ratioSlope = 0.75f;   // 4:1 above the threshold
 constexpr float maximumCutDb = 6.0f;
 constexpr float twoPi = 6.2831855f;
 
-inline float biquad (float x, float b0, float b1, float b2, float a1, float a2, float& s1, float& s2) noexcept
+// States in double precision, as every biquad of the sound path (see Biquad.h).
+inline float biquad (float x, double b0, double b1, double b2, double a1, double a2, double& s1, double& s2) noexcept
 {
-    const float y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
+    const double in = x;
+    const double y = b0 * in + s1;
+    s1 = b1 * in - a1 * y + s2;
+    s2 = b2 * in - a2 * y;
+    return (float) y;
 }
 
-inline void flushTiny (float& v) noexcept
+inline void flushTiny (double& v) noexcept
 {
-    if (std::fabs (v) < 1.0e-20f)
-        v = 0.0f;
+    if (std::fabs (v) < 1.0e-20)
+        v = 0.0;
 }
 } // namespace
 
@@ -96,7 +98,7 @@ void UnmudProcessor::prepare (double newSampleRate)
 void UnmudProcessor::reset()
 {
     for (auto& c : channels)
-        c.detS1 = c.detS2 = c.cutS1 = c.cutS2 = 0.0f;
+        c.detS1 = c.detS2 = c.cutS1 = c.cutS2 = 0.0;
     for (auto* v : { &envelope, &meterCutDb, &currentCutDb, &targetCutDb, &cutStepDb })
         std::fill (v->begin(), v->end(), 0.0f);
     gainRampSamplesRemaining = 0;

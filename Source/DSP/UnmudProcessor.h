@@ -23,9 +23,9 @@ public:
     struct ChannelState
     {
         float detB0 = 1.0f, detB1 = 0.0f, detB2 = 0.0f, detA1 = 0.0f, detA2 = 0.0f;
-        float detS1 = 0.0f, detS2 = 0.0f;
+        double detS1 = 0.0, detS2 = 0.0;
         float cutB0 = 1.0f, cutB1 = 0.0f, cutB2 = 0.0f, cutA1 = 0.0f, cutA2 = 0.0f;
-        float cutS1 = 0.0f, cutS2 = 0.0f;
+        double cutS1 = 0.0, cutS2 = 0.0;
         float designedCutDb; // NaN until the cut biquad has been designed
         ChannelState();
     };

@@ -145,16 +145,19 @@ void Controller::closePopup()
         callbacks.onPopupClosed();
 }
 
-void Controller::openPopup()
+// What the popup's rows do: each reaches this controller only while it still exists.
+Controller::PopupActions Controller::makePopupActions()
 {
-    const bool focusSave = std::exchange (openPopupAtSaveRow, false);
-    rescan();
-    auto rows = buildPresetMenuRows (lists, currentPresetId,
-                                     { settings.idSeparator, callbacks.onSelectUserIrs != nullptr,
-                                       callbacks.onReloadDefaultIrs != nullptr });
-
     juce::WeakReference<Controller> weak (this);
-    Popup::Actions actions;
+    auto hook = [weak] (std::function<void()> Callbacks::*member)
+    {
+        return [weak, member]
+        {
+            if (auto* c = weak.get(); c != nullptr && c->callbacks.*member)
+                (c->callbacks.*member)();
+        };
+    };
+    PopupActions actions;
     actions.onPresetChosen = [weak] (const juce::String& id)
     {
         if (auto* c = weak.get())
@@ -162,27 +165,26 @@ void Controller::openPopup()
     };
     actions.onSave = [weak] { if (auto* c = weak.get()) c->showSavePrompt(); };
     actions.onDelete = [weak] { if (auto* c = weak.get()) c->deleteCurrentPreset(); };
-    actions.onSelectUserIrs = [weak] { if (auto* c = weak.get(); c != nullptr && c->callbacks.onSelectUserIrs) c->callbacks.onSelectUserIrs(); };
-    actions.onReloadDefaultIrs = [weak] { if (auto* c = weak.get(); c != nullptr && c->callbacks.onReloadDefaultIrs) c->callbacks.onReloadDefaultIrs(); };
+    actions.onSelectUserIrs = hook (&Callbacks::onSelectUserIrs);
+    actions.onReloadDefaultIrs = hook (&Callbacks::onReloadDefaultIrs);
+    return actions;
+}
 
-    auto popup = std::make_unique<Popup> (*this, style, currentPresetId, std::move (rows), std::move (actions), focusSave);
+void Controller::openPopup()
+{
+    const bool focusSave = std::exchange (openPopupAtSaveRow, false);
+    rescan();
+    auto rows = buildPresetMenuRows (lists, currentPresetId,
+                                     { settings.idSeparator, callbacks.onSelectUserIrs != nullptr,
+                                       callbacks.onReloadDefaultIrs != nullptr });
+    auto popup = std::make_unique<Popup> (*this, style, currentPresetId, std::move (rows), makePopupActions(),
+                                          focusSave);
     popup->deleteEnabled = ! isFactory (currentPresetId);
     popup->setSize (bar->getWidth(), Popup::heightForRows (popup->getNumRows(), style));
     auto* content = popup.get();
 
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), bar->getBounds(), host);
-    if (&box.getLookAndFeel() != &presetPopupCalloutLook())
-        box.setLookAndFeel (&presetPopupCalloutLook());
-    box.setArrowSize (0.0f);
-    box.setSize (content->getWidth(), content->getHeight());
-    content->calloutPosition = { bar->getX(), bar->getBottom() + popupGap };
-    content->calloutPositionKnown = true;
-    content->keepBoxInPlace();
-
-    box.setAlpha (0.0f);
-    box.setDismissalMouseClicksAreAlwaysConsumed (true);
-    juce::Desktop::getInstance().getAnimator().fadeIn (&box, popupFadeInMs);
-
+    placePopupBox (box, *content);
     popupCallout = &box;
     if (callbacks.onPopupShown)
         callbacks.onPopupShown();
@@ -190,6 +192,22 @@ void Controller::openPopup()
 
     if (content->getList().isShowing())
         content->getList().grabKeyboardFocus();
+}
+
+// Borderless, right under the bar's left edge, fading in.
+void Controller::placePopupBox (juce::CallOutBox& box, Popup& content)
+{
+    if (&box.getLookAndFeel() != &presetPopupCalloutLook())
+        box.setLookAndFeel (&presetPopupCalloutLook());
+    box.setArrowSize (0.0f);
+    box.setSize (content.getWidth(), content.getHeight());
+    content.calloutPosition = { bar->getX(), bar->getBottom() + popupGap };
+    content.calloutPositionKnown = true;
+    content.keepBoxInPlace();
+
+    box.setAlpha (0.0f);
+    box.setDismissalMouseClicksAreAlwaysConsumed (true);
+    juce::Desktop::getInstance().getAnimator().fadeIn (&box, popupFadeInMs);
 }
 
 void Controller::timerCallback()

@@ -33,6 +33,13 @@ public:
     using PopupRowKind = presets::PopupRowKind;
     class Popup;
 
+    // What the popup's rows do.
+    struct PopupActions
+    {
+        std::function<void (const juce::String&)> onPresetChosen;
+        std::function<void()> onSave, onDelete, onSelectUserIrs, onReloadDefaultIrs;
+    };
+
     // Hooks the host may fill; an empty hook is skipped.
     struct Callbacks
     {
@@ -99,6 +106,8 @@ private:
     void displayButtonPressed() override;
 
     void openPopup();
+    PopupActions makePopupActions();
+    void placePopupBox (juce::CallOutBox& box, Popup& content);
     void stepPreset (int direction);
     void onSaveNameEntered (const juce::String& typed);
     void savePresetAs (const PendingSave& pending, bool overwrite);

@@ -1,10 +1,8 @@
 #include "Presets/PresetDialogFrame.h"
 
-#include "Platform/Platform.h"
 #include "Presets/PresetDrawing.h"
 #include "UI/CardStyle.h"
 #include "UI/Fonts.h"
-#include "UI/Palette.h"
 
 namespace orvLAB::presets
 {
@@ -144,67 +142,7 @@ void OrvDialogBase::resized()
 
 //==============================================================================
 DialogButton::DialogButton (const juce::String& name)
-    : juce::TextButton (name)
+    : ui::OrvDialogButton (name, getMontserratMediumFont (16.0f), fadeMs)
 {
-    setWantsKeyboardFocus (false);
-}
-
-DialogButton::~DialogButton() { stopTimer(); }
-
-void DialogButton::mouseEnter (const juce::MouseEvent& e)
-{
-    juce::TextButton::mouseEnter (e);
-    startHoverFade (1.0f);
-}
-
-void DialogButton::mouseExit (const juce::MouseEvent& e)
-{
-    juce::TextButton::mouseExit (e);
-    startHoverFade (0.0f);
-}
-
-void DialogButton::mouseDown (const juce::MouseEvent& e)
-{
-    juce::TextButton::mouseDown (e);
-    startHoverFade (1.0f);
-}
-
-void DialogButton::mouseUp (const juce::MouseEvent& e)
-{
-    juce::TextButton::mouseUp (e);
-}
-
-void DialogButton::startHoverFade (float target)
-{
-    fadeFrom = hoverAmount;
-    fadeTo = juce::jlimit (0.0f, 1.0f, target);
-    fadeStartMs = orv::platform::nowMs();
-    startTimer (16);
-}
-
-void DialogButton::timerCallback()
-{
-    const auto elapsed = (juce::uint32) (orv::platform::nowMs() - fadeStartMs);
-    const float p = juce::jlimit (0.0f, 1.0f, (float) elapsed / (float) fadeMs);
-    hoverAmount = fadeFrom + (fadeTo - fadeFrom) * p;
-    if (p >= 1.0f)
-        stopTimer();
-    repaint();
-}
-
-void DialogButton::paintButton (juce::Graphics& g, bool, bool down)
-{
-    const auto bounds = getLocalBounds().toFloat();
-    const float t = down ? 1.0f : juce::jlimit (0.0f, 1.0f, hoverAmount);
-    g.setColour (ui::palette::fieldBackground.interpolatedWith (ui::palette::accent, t));
-    g.fillRoundedRectangle (bounds, cardCornerRadius);
-    if (down)
-    {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x80));
-        g.fillRoundedRectangle (bounds, cardCornerRadius);
-    }
-    g.setColour (juce::Colours::white);
-    g.setFont (getMontserratMediumFont (16.0f));
-    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }
 } // namespace orvLAB::presets

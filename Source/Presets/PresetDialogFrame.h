@@ -3,6 +3,8 @@
 // pill-shaped button with its 150 ms hover fade. Message thread.
 #pragma once
 
+#include "UI/DialogCard.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -69,34 +71,11 @@ private:
 };
 
 // The card's button: fills toward the accent by its hover amount, which fades over 150 ms
-// from wherever it stood.
-class DialogButton : public juce::TextButton,
-                     private juce::Timer
+// from wherever it stood (the editor's dialog button with a shorter fade).
+class DialogButton : public ui::OrvDialogButton
 {
 public:
     explicit DialogButton (const juce::String& name);
-    ~DialogButton() override;
-
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-    void startHoverFade (float target);
-    float getHoverAmount() const noexcept { return hoverAmount; }
-    bool isFading() const { return isTimerRunning(); }
-    // One fade step at the clock's time, as the 16 ms timer runs it (tests call it directly).
-    void tick() { timerCallback(); }
-
     static constexpr int fadeMs = 150;
-
-private:
-    void timerCallback() override;
-
-    float hoverAmount = 0.0f;
-    float fadeFrom = 0.0f;
-    float fadeTo = 0.0f;
-    juce::uint32 fadeStartMs = 0;
 };
 } // namespace orvLAB::presets

@@ -15,11 +15,7 @@ class Controller::Popup : public juce::Component,
                           private juce::Timer
 {
 public:
-    struct Actions
-    {
-        std::function<void (const juce::String&)> onPresetChosen;
-        std::function<void()> onSave, onDelete, onSelectUserIrs, onReloadDefaultIrs;
-    };
+    using Actions = PopupActions;
 
     Popup (Controller& owner, const Style& style, const juce::String& currentId, std::vector<PopupRow> rows,
            Actions actions, bool focusSaveRow);

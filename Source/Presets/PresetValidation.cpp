@@ -111,10 +111,53 @@ bool validatePresetChildren (ValidationContext& context, const juce::XmlElement&
 }
 } // namespace
 
-bool isXmlTextAcceptable (const juce::String& text)
+namespace
 {
-    const char* s = text.toRawUTF8();
-    const size_t n = text.getNumBytesAsUTF8();
+// The checks of isXmlTextAcceptable, and the text that goes to JUCE's parser. Past the
+// start of the root element a "<?" is refused in element content (a processing
+// instruction: JUCE's parser never returns from one followed by text) and inside tags
+// (after an attribute error JUCE's parser resumes in the middle of a tag and reads the rest
+// as content). Inside a comment or a CDATA section it is no processing instruction and is
+// accepted; the parsed copy defuses it all the same ("<?" becomes "< ?" in a comment, a
+// CDATA section is split between the two characters), so that no parser position can meet one.
+struct XmlScan
+{
+    bool acceptable = true;
+    std::string parsed; // the text to parse, when it differs from the input
+};
+
+// Copies s[from, to) into out with every "<?" replaced.
+void defuse (const char* s, size_t from, size_t to, const char* replacement, std::string& out)
+{
+    for (size_t k = from; k < to; ++k)
+    {
+        if (s[k] == '<' && k + 1 < to && s[k + 1] == '?')
+        {
+            out += replacement;
+            ++k;
+        }
+        else
+        {
+            out += s[k];
+        }
+    }
+}
+
+XmlScan scanXmlText (const char* s, size_t n)
+{
+    XmlScan scan;
+    std::string out;
+    size_t copied = 0; // s[0, copied) is in out
+    auto refuse = [&scan] { scan.acceptable = false; return scan; };
+    auto hasMark = [s] (size_t from, size_t to) { return find (s, to, from, "<?") != std::string::npos; };
+    // Replaces the marks in s[from, to), a comment or CDATA body, in the parsed copy.
+    auto defuseBody = [&] (size_t from, size_t to, const char* replacement) {
+        if (! hasMark (from, to))
+            return;
+        out.append (s + copied, from - copied);
+        defuse (s, from, to, replacement, out);
+        copied = to;
+    };
     int depth = 0;
     bool elementSeen = false;
 
@@ -130,7 +173,9 @@ bool isXmlTextAcceptable (const juce::String& text)
         {
             const auto end = find (s, n, i + 4, "-->");
             if (end == std::string::npos)
-                return true; // unterminated: the parser refuses it without nesting further
+                break; // unterminated: the parser refuses it without nesting further
+            if (elementSeen)
+                defuseBody (i + 4, end, "< ?");
             i = end + 3;
             continue;
         }
@@ -138,49 +183,47 @@ bool isXmlTextAcceptable (const juce::String& text)
         {
             const auto end = find (s, n, i + 9, "]]>");
             if (end == std::string::npos)
-                return true;
+                break;
+            if (elementSeen)
+                defuseBody (i + 9, end, "<]]><![CDATA[?");
             i = end + 3;
             continue;
         }
         if (startsWith (s, n, i, "<?"))
         {
-            // Only the XML declaration before the root: JUCE's parser loops forever on a
-            // processing instruction followed by text inside an element.
+            // Only the XML declaration and other instructions before the root.
             if (elementSeen)
-                return false;
+                return refuse();
             const auto end = find (s, n, i + 2, "?>");
             if (end == std::string::npos)
-                return true;
+                break;
             i = end + 2;
             continue;
         }
         if (startsWith (s, n, i, "<!"))
-            return false; // DOCTYPE, ENTITY or any other declaration
+            return refuse(); // DOCTYPE, ENTITY or any other declaration
 
         if (startsWith (s, n, i, "</"))
         {
             depth = juce::jmax (0, depth - 1);
             const auto end = find (s, n, i + 2, ">");
             if (end == std::string::npos)
-                return true;
+                break;
+            if (hasMark (i + 2, end))
+                return refuse();
             i = end + 1;
             continue;
         }
 
         // A start tag: find its end, honouring quoted attribute values.
-        if (! elementSeen)
-        {
-            // Past the prolog no "<?" may appear at all, wherever it sits: JUCE's parser,
-            // after an attribute error, can resume in the middle of a tag and meet one.
-            elementSeen = true;
-            if (find (s, n, i, "<?") != std::string::npos)
-                return false;
-        }
+        elementSeen = true;
         size_t j = i + 1;
         char quote = 0;
         for (; j < n; ++j)
         {
             const char c = s[j];
+            if (c == '<' && j + 1 < n && s[j + 1] == '?')
+                return refuse();
             if (quote != 0)
             {
                 if (c == quote)
@@ -196,21 +239,33 @@ bool isXmlTextAcceptable (const juce::String& text)
             }
         }
         if (j >= n)
-            return true;
+            break;
 
         const bool selfClosing = s[j - 1] == '/';
         if (! selfClosing && ++depth > maxXmlNestingDepth)
-            return false;
+            return refuse();
         i = j + 1;
     }
-    return true;
+
+    if (copied > 0)
+        scan.parsed = out.append (s + copied, n - copied);
+    return scan;
+}
+} // namespace
+
+bool isXmlTextAcceptable (const juce::String& text)
+{
+    return scanXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8()).acceptable;
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text)
 {
-    if (text.isEmpty() || ! isXmlTextAcceptable (text))
+    if (text.isEmpty())
         return {};
-    juce::XmlDocument document (text);
+    const auto scan = scanXmlText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    if (! scan.acceptable)
+        return {};
+    juce::XmlDocument document (scan.parsed.empty() ? text : juce::String::fromUTF8 (scan.parsed.data(), (int) scan.parsed.size()));
     return document.getDocumentElement();
 }
 

@@ -13,8 +13,6 @@ constexpr float defaultHighPassHz = 80.0f;
 constexpr float defaultLowPassHz = 9000.0f;
 // Bands and the low-pass stay below Nyquist whatever the rate.
 constexpr float nyquistGuard = 0.45f;
-
-std::array<float, 6> identityBiquad() { return { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }; }
 } // namespace
 
 const std::array<CabEq::Band, CabEq::numBands>& CabEq::bandTable()
@@ -36,20 +34,13 @@ CabEq::CabEq()
 {
     bandTargets.fill (unsetGain);
     designedGains.fill (unsetGain);
+}
 
-    for (int s = 0; s < numStages; ++s)
-    {
-        // Second-order identity from the start, so the filters never change order (and
-        // never reallocate their state) on the audio thread.
-        coefficients[(size_t) s] = new juce::dsp::IIR::Coefficients<float> (identityBiquad());
-        for (auto& set : stereoFilters)
-        {
-            set[(size_t) s].coefficients = coefficients[(size_t) s];
-            set[(size_t) s].reset();
-        }
-        monoFilters[(size_t) s].coefficients = coefficients[(size_t) s];
-        monoFilters[(size_t) s].reset();
-    }
+void CabEq::setStageDesign (int stage, const std::array<float, 6>& design) noexcept
+{
+    monoFilters[(size_t) stage].setDesign (design);
+    for (auto& set : stereoFilters)
+        set[(size_t) stage].setDesign (design);
 }
 
 float CabEq::readSource (std::atomic<float>* p, float fallback) const noexcept
@@ -75,9 +66,9 @@ void CabEq::prepare (double sampleRate, int maximumBlockSize)
     dryCopy.setSize (2, preparedBlockSize, false, true, false);
     dryCopy.clear();
 
-    const auto identity = identityBiquad();
-    for (auto& c : coefficients)
-        *c = identity;
+    for (auto* set : { &monoFilters, &stereoFilters[0], &stereoFilters[1] })
+        for (auto& f : *set)
+            f.setIdentity();
     clearFilterStates();
 
     const double fs = sampleRate > 0.0 ? sampleRate : 48000.0;
@@ -205,8 +196,7 @@ void CabEq::updateCoefficients (int n) noexcept
     {
         const float K = std::tan (juce::MathConstants<float>::pi * h / ffs);
         const float c = 1.0f / (1.0f + K / butterworthQ + K * K);
-        *coefficients[highPassStage] = std::array<float, 6> { c, -2.0f * c, c, 1.0f, 2.0f * c * (K * K - 1.0f),
-                                                              c * (1.0f - K / butterworthQ + K * K) };
+        setStageDesign (highPassStage, { c, -2.0f * c, c, 1.0f, 2.0f * c * (K * K - 1.0f), c * (1.0f - K / butterworthQ + K * K) });
         designedHighPass = h;
         ++designCount;
     }
@@ -215,8 +205,7 @@ void CabEq::updateCoefficients (int n) noexcept
     {
         const float N = 1.0f / std::tan (juce::MathConstants<float>::pi * lowPassDesignHz / ffs);
         const float c = 1.0f / (1.0f + N / butterworthQ + N * N);
-        *coefficients[lowPassStage] = std::array<float, 6> { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - N * N),
-                                                             c * (1.0f - N / butterworthQ + N * N) };
+        setStageDesign (lowPassStage, { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - N * N), c * (1.0f - N / butterworthQ + N * N) });
         designedLowPass = l;
         ++designCount;
     }
@@ -234,7 +223,7 @@ void CabEq::updateCoefficients (int n) noexcept
                                       : band.baseQ + (band.cutQ - band.baseQ) * t;
             const float gain = g > -100.0f ? std::pow (10.0f, 0.05f * g) : 0.0f;
             const float f = std::fmin (band.frequencyHz, nyquistGuard * ffs);
-            *coefficients[(size_t) (1 + i)] = juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, f, q, gain);
+            setStageDesign (1 + i, juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, f, q, gain));
             designedGains[(size_t) i] = g;
             ++designCount;
         }
@@ -252,13 +241,12 @@ void CabEq::runFilterSet (float* const* channels, int numChannels, int numSample
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float* data = channels[ch] + offset;
-            juce::dsp::AudioBlock<float> block (&data, 1, (size_t) len);
-            juce::dsp::ProcessContextReplacing<float> context (block);
             // The filters flush states of magnitude 1e-8 or less at the end of each call.
             auto& set = numChannels == 2 ? stereoFilters[(size_t) ch] : monoFilters;
-            for (auto& f : set)
-                f.process (context);
+            Biquad* stages[numStages];
+            for (int s = 0; s < numStages; ++s)
+                stages[s] = &set[(size_t) s];
+            Biquad::processCascade (stages, numStages, channels[ch] + offset, len);
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "DSP/Biquad.h"
+
 #include <array>
 #include <atomic>
 
@@ -61,24 +63,23 @@ public:
     void updateCoefficients (int n) noexcept;
 
     // Inspection (tests, meters).
-    const juce::dsp::IIR::Coefficients<float>& stageCoefficients (int stage) const noexcept { return *coefficients[(size_t) stage]; }
+    const Biquad& stageFilter (int stage) const noexcept { return monoFilters[(size_t) stage]; }
     float designFrequencyForBand (int band) const noexcept;
     juce::uint64 getDesignCount() const noexcept { return designCount; }
     float getBypassFade() const noexcept { return bypassFade.getCurrentValue(); }
     bool isBypassFading() const noexcept { return bypassFade.isSmoothing(); }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using FilterSet = std::array<Filter, numStages>;
+    using FilterSet = std::array<Biquad, numStages>;
 
     void runFilterSet (float* const* channels, int numChannels, int numSamples) noexcept;
+    // The mono filter and both stereo filters of a stage take the same design.
+    void setStageDesign (int stage, const std::array<float, 6>& design) noexcept;
     float readSource (std::atomic<float>* p, float fallback) const noexcept;
     bool bypassRequested() const noexcept;
 
     Sources sources;
 
-    // One coefficient object per stage, shared by its mono filter and both stereo filters.
-    std::array<juce::dsp::IIR::Coefficients<float>::Ptr, numStages> coefficients;
     std::array<FilterSet, 2> stereoFilters;
     FilterSet monoFilters;
 

@@ -4,6 +4,7 @@
 #include "DSP/FdnReverbCore.h"
 #include "Processor/ParameterLayout.h"
 #include "Processor/PresetDocument.h"
+#include "Presets/PresetNames.h"
 #include "UI/PluginEditor.h"
 
 #include <cmath>
@@ -43,7 +44,6 @@ OrvVixAmpAudioProcessor::OrvVixAmpAudioProcessor()
     for (auto* chain : { &leftChain, &rightChain })
         for (int slot : { 1, 2 })
         {
-            chain->getCabEngine (slot).setMessageQueue (&convolutionQueue);
             chain->getCabEngine (slot).setServiceLock (&cabServiceLock);
         }
     commitCurrentPreset ("Factory/Default");
@@ -121,6 +121,14 @@ void OrvVixAmpAudioProcessor::cacheDirectParameterValues()
     const char* chorusIds[] = { "chorusRackRate", "chorusRackDepth", "chorusRackMix", "chorusRackPrePost", "chorusRackOn" };
     for (size_t i = 0; i < direct.chorus.size(); ++i)
         direct.chorus[i] = get (chorusIds[i]);
+}
+
+const juce::String OrvVixAmpAudioProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+    const auto name = orvLAB::presets::displayNameFor (getCurrentPresetPath(), {}, "/").trim();
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 // ---- Buses --------------------------------------------------------------------------------

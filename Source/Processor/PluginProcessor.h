@@ -49,7 +49,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program carries the current preset's name ("Default" when there is none):
+    // hosts and validators expect a program to have a name.
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -296,10 +298,8 @@ private:
 
     AmpCore::UserIRBank userIrBank;
 
-    // Shared by the four cab engines: one background queue for every convolution they build
-    // (pending and retired ones included), and one lock that keeps the preparing thread and
-    // the message thread's service apart. Declared before the chains so they outlive them.
-    juce::dsp::ConvolutionMessageQueue convolutionQueue;
+    // Shared by the four cab engines: one lock that keeps the preparing thread and the message
+    // thread's service apart. Declared before the chains so it outlives them.
     std::mutex cabServiceLock;
 
     AmpChannelChain leftChain, rightChain;

@@ -14,9 +14,8 @@ float clampReference (float hz) noexcept { return juce::jlimit (minReferenceHz, 
 
 float OrvVixAmpAudioProcessor::tunerFeedGain (float gainDb) noexcept
 {
-    if (! std::isfinite (gainDb))
-        return 1.0f; // the gain fallback of the snapshot: 0 dB
-    if (gainDb <= -100.0f)
+    // A NaN fails "above -100 dB" and feeds silence; an infinite gain would feed infinities.
+    if (! std::isfinite (gainDb) || gainDb <= -100.0f)
         return 0.0f;
     return std::pow (10.0f, 0.05f * gainDb);
 }

@@ -12,7 +12,6 @@ namespace orvLAB::ui
 namespace
 {
 constexpr float dialogCorner = 12.0f;
-constexpr int hoverFadeMs = 250;
 constexpr int timerMs = 16;
 constexpr float dialogFontHeight = 16.0f;
 constexpr int messageMeasureWidth = 452; // the card's 480 less the label's margins
@@ -35,7 +34,8 @@ void OrvQenDialogCard::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-OrvDialogButton::OrvDialogButton (const juce::String& text, const juce::Font& f) : juce::TextButton (text), font (f)
+OrvDialogButton::OrvDialogButton (const juce::String& text, const juce::Font& f, int fade)
+    : juce::TextButton (text), font (f), fadeMs (juce::jmax (1, fade))
 {
     setWantsKeyboardFocus (false);
 }
@@ -73,7 +73,7 @@ void OrvDialogButton::startHoverTransition (float target)
 void OrvDialogButton::timerCallback()
 {
     const auto elapsed = (int32_t) (orv::platform::nowMs() - hoverStartMs);
-    const float p = juce::jlimit (0.0f, 1.0f, (float) elapsed / (float) hoverFadeMs);
+    const float p = juce::jlimit (0.0f, 1.0f, (float) elapsed / (float) fadeMs);
     hover = hoverFrom + (hoverTo - hoverFrom) * p;
     if (p >= 1.0f)
         stopTimer();

@@ -36,7 +36,8 @@ public:
 class OrvDialogButton : public juce::TextButton, private juce::Timer
 {
 public:
-    OrvDialogButton (const juce::String& text, const juce::Font& font);
+    // fadeMs: how long the hover blend takes (the OK card's 250 ms; the preset dialogs' 150).
+    OrvDialogButton (const juce::String& text, const juce::Font& font, int fadeMs = 250);
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -52,6 +53,7 @@ private:
     void startHoverTransition (float target);
 
     juce::Font font;
+    int fadeMs;
     float hover = 0.0f, hoverFrom = 0.0f, hoverTo = 0.0f;
     juce::uint32 hoverStartMs = 0;
 };

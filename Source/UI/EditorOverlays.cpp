@@ -63,8 +63,10 @@ void OrvVixAmpAudioProcessorEditor::openTuner()
 
 void OrvVixAmpAudioProcessorEditor::raiseOverlays()
 {
-    for (juce::Component* c : { (juce::Component*) infoCardClickCatcher.get(), (juce::Component*) infoCard.get(),
-                                (juce::Component*) tunerClickCatcher.get(), (juce::Component*) tunerOverlay.get() })
+    // From the bottom: what is drawn over the controls, the info card, the tuner, the dialogs.
+    for (juce::Component* c : { (juce::Component*) overControlsLayer.get(), (juce::Component*) infoCardClickCatcher.get(),
+                                (juce::Component*) infoCard.get(), (juce::Component*) tunerClickCatcher.get(),
+                                (juce::Component*) tunerOverlay.get() })
         if (c != nullptr)
             c->toFront (false);
     dialogHosts.bringHostsToFront();

@@ -45,6 +45,20 @@ const std::array<const char*, 16>& OrvVixAmpAudioProcessorEditor::fanOutParamete
     return ids;
 }
 
+class OrvVixAmpAudioProcessorEditor::OverControlsLayer : public juce::Component
+{
+public:
+    explicit OverControlsLayer (OrvVixAmpAudioProcessorEditor& e) : editor (e)
+    {
+        setInterceptsMouseClicks (false, false);
+        setWantsKeyboardFocus (false);
+    }
+    void paint (juce::Graphics& g) override { editor.paintOverControls (g); }
+
+private:
+    OrvVixAmpAudioProcessorEditor& editor;
+};
+
 OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProcessor& p)
     : orvAaxAutomation::Editor (p),
       parameterPoller ([this] { applyPendingParameterUpdates(); }),
@@ -99,6 +113,8 @@ OrvVixAmpAudioProcessorEditor::OrvVixAmpAudioProcessorEditor (OrvVixAmpAudioProc
     if (sfxView != nullptr)
         sfxView->refreshDelayTimeKnob();
 
+    overControlsLayer = std::make_unique<OverControlsLayer> (*this);
+    addAndMakeVisible (*overControlsLayer);
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
 
     parameterPoller.startTimer (16);
@@ -230,7 +246,7 @@ void OrvVixAmpAudioProcessorEditor::paint (juce::Graphics& g)
     paintMeter (g, outputMeterBounds.toFloat(), outputMeterLevel);
 }
 
-void OrvVixAmpAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+void OrvVixAmpAudioProcessorEditor::paintOverControls (juce::Graphics& g)
 {
     // Painted over every child, a preset dialog's dim included: dimmed alike while it shows.
     const bool dimmed = orvLAB::presets::ModalOverlay::isDimming (*this);
@@ -357,6 +373,8 @@ void OrvVixAmpAudioProcessorEditor::resized()
                              lay::editor::infoCard.h);
     }
 
+    if (overControlsLayer != nullptr)
+        overControlsLayer->setBounds (getLocalBounds());
     refreshMonoStereoButton();
     dialogHosts.layoutHosts();
     raiseOverlays();

@@ -43,7 +43,6 @@ public:
     // juce::Component
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
@@ -144,6 +143,7 @@ public:
 
 private:
     void rebuildBackgroundCache();
+    void paintOverControls (juce::Graphics& g);
     void setupInteractiveSlider (InteractiveSlider& knob, juce::Label& caption, const juce::String& text);
     void wrapKnobDragHooks (InteractiveSlider& knob);
     void setupTopBarButtons();
@@ -210,6 +210,11 @@ private:
     juce::uint32 lastMeterStepMs = 0, lastTickMs = 0;
     juce::uint32 presetBarFlashStartMs = 0;
     std::unique_ptr<PresetBarLNF> presetBarLookAndFeel;
+    // What the window draws over its controls (preset bar flash, tab dot, info logo, TUNER
+    // icon) is painted by a transparent layer that stays under the overlays and dialogs, so a
+    // dialog's dim darkens it like everything else; painting it over all children would not.
+    class OverControlsLayer;
+    std::unique_ptr<OverControlsLayer> overControlsLayer;
     // One tooltip window for the whole editor: the controls set tooltips, this shows them.
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 

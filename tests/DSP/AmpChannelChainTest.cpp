@@ -20,6 +20,13 @@ namespace
 {
 using namespace chaintest;
 
+// A design's coefficients normalised the way JUCE's filter holds them: b0, b1, b2, a1, a2.
+std::array<float, 5> normalised (const std::array<float, 6>& design)
+{
+    const juce::dsp::IIR::Coefficients<float> c (design);
+    return { c.coefficients[0], c.coefficients[1], c.coefficients[2], c.coefficients[3], c.coefficients[4] };
+}
+
 // Everything that can be switched on, on.
 void everythingOn (ParameterSnapshot& s)
 {
@@ -63,12 +70,10 @@ TEST (AmpChannelChain, ARateChangeInSyncRedesignsTheFixedFilters)
     Rig rig ({}, 48000.0);
     rig.chain.syncToSnapshot (rig.s, 96000.0);
     EXPECT_EQ (rig.chain.getSampleRate(), 96000.0);
-    const juce::dsp::IIR::Coefficients<float> expected (
-        juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (96000.0, 17000.0f, 0.707f));
-    const auto& actual = rig.chain.getFilter (F::voicing8).coefficients->coefficients;
-    ASSERT_EQ (actual.size(), expected.coefficients.size());
-    for (int i = 0; i < actual.size(); ++i)
-        EXPECT_NEAR (actual[i], expected.coefficients[i], 1e-6f);
+    const auto expected = normalised (juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (96000.0, 17000.0f, 0.707f));
+    const auto& actual = rig.chain.getFilter (F::voicing8).coefficients();
+    for (size_t i = 0; i < actual.size(); ++i)
+        EXPECT_NEAR (actual[i], expected[i], 1e-6f);
 }
 
 // ---- silence and hostile input ----------------------------------------------------------------
@@ -372,17 +377,16 @@ TEST (AmpChannelChain, FixedAndPedalDesignsMatchTheirDesignsAndStayBelowNyquist)
         for (auto& e : expects)
         {
             SCOPED_TRACE ((int) e.filter);
-            const juce::dsp::IIR::Coefficients<float> expected (e.design);
-            const auto& actual = rig.chain.getFilter (e.filter).coefficients->coefficients;
-            ASSERT_EQ (actual.size(), expected.coefficients.size());
-            for (int i = 0; i < actual.size(); ++i)
-                EXPECT_NEAR (actual[i], expected.coefficients[i], 1e-5f * std::max (1.0f, std::abs (actual[i])));
+            const auto expected = normalised (e.design);
+            const auto& actual = rig.chain.getFilter (e.filter).coefficients();
+            for (size_t i = 0; i < actual.size(); ++i)
+                EXPECT_NEAR (actual[i], expected[i], 1e-5f * std::max (1.0f, std::abs (actual[i])));
         }
 
         // Every filter is stable and finite at this rate.
         for (int f = 0; f < AmpChannelChain::numFilters; ++f)
         {
-            const auto mag = rig.chain.getFilter ((F) f).coefficients->getMagnitudeForFrequency (0.49 * rate, rate);
+            const auto mag = rig.chain.getFilter ((F) f).magnitudeAt (0.49 * rate, rate);
             EXPECT_TRUE (std::isfinite (mag)) << f;
         }
     }
@@ -395,8 +399,7 @@ TEST (AmpChannelChain, FixedAndPedalDesignsMatchTheirDesignsAndStayBelowNyquist)
 
     // The preamp low-pass is pulled up to 10 Hz from below.
     Rig low ([] (ParameterSnapshot& s) { s.preampLowPassFreq = 1.0f; });
-    const juce::dsp::IIR::Coefficients<float> tenHz (AC::makeLowPass (48000.0, 10.0f, 0.7f));
-    EXPECT_EQ (low.chain.getFilter (F::crunchPreampLowPass).coefficients->coefficients, tenHz.coefficients);
+    EXPECT_EQ (low.chain.getFilter (F::crunchPreampLowPass).coefficients(), normalised (AC::makeLowPass (48000.0, 10.0f, 0.7f)));
 }
 
 // ---- gate, SNAPPER and MORSO --------------------------------------------------------------------
@@ -544,10 +547,8 @@ TEST (AmpChannelChain, AmpBypassLeavesOnlyTheInputHighPass)
     });
     const auto input = noise (2048, 0.5f, 3);
 
-    juce::dsp::IIR::Filter<float> hp;
-    hp.coefficients = new juce::dsp::IIR::Coefficients<float> (
-        juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (48000.0, 40.0f, 0.707f));
-    hp.reset();
+    Biquad hp;
+    applyFilterDesign (hp, { FilterType::highPass, 40, 0.707, 0 }, 48000.0);
 
     // The input gain ramps from silence after prepare; compare once it has arrived.
     std::vector<float> warm (1104 + 64, 0.0f);

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "DSP/BuiltInCabIrs.h"
+#include "DSP/CabIrEngine.h"
+#include "DSP/CabIrPreparation.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <map>
-#include <thread>
 
 namespace
 {
@@ -277,45 +278,33 @@ TEST (BuiltInCabIrSound, NoTwoResponsesSoundAlike)
         }
 }
 
-TEST (BuiltInCabIrSound, EveryResponseLoadsIntoTheConvolutionEngine)
+TEST (BuiltInCabIrSound, EveryResponseLoadsIntoTheConvolver)
 {
     constexpr double rate = 48000.0;
     constexpr int block = 512;
     for (auto& entry : builtInCabIrs())
     {
         SCOPED_TRACE (entry.name);
-        juce::dsp::Convolution convolution;
-        convolution.prepare ({ rate, (juce::uint32) block, 1 });
-        convolution.loadImpulseResponse (entry.data, entry.size, juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::yes, 0, juce::dsp::Convolution::Normalise::yes);
-
-        // The engine is built on JUCE's background thread and picked up by process().
-        juce::AudioBuffer<float> buffer (1, block);
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-        while (convolution.getCurrentIRSize() <= 1 && juce::Time::getMillisecondCounter() < deadline)
-        {
-            buffer.clear();
-            juce::dsp::AudioBlock<float> audio (buffer);
-            convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
+        const auto ir = prepareCabIr (entry.data, entry.size, rate);
         // Trimming below -80 dBFS takes only the decayed end: the cabinet's body is kept.
-        EXPECT_GT (convolution.getCurrentIRSize(), (int) (0.025 * rate));
+        EXPECT_GT (ir.getNumSamples(), (int) (0.025 * rate));
 
-        convolution.reset();
-        buffer.clear();
-        buffer.setSample (0, 0, 1.0f);
-        juce::dsp::AudioBlock<float> audio (buffer);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        const float* out = buffer.getReadPointer (0);
+        CabConvolverInput input;
+        input.prepare (block, CabIrEngine::maxIrTaps (rate));
+        auto convolver = CabConvolver::create (ir.getReadPointer (0), ir.getNumSamples(), input.getMaxIrTaps());
+        ASSERT_NE (convolver, nullptr);
+        std::vector<float> x (block, 0.0f), out (block);
+        x[0] = 1.0f;
+        input.push (x.data(), block);
+        convolver->process (input, out.data());
         float peak = 0;
         int peakAt = 0;
         for (int n = 0; n < block; ++n)
         {
-            ASSERT_TRUE (std::isfinite (out[n]));
-            if (std::abs (out[n]) > peak)
+            ASSERT_TRUE (std::isfinite (out[(size_t) n]));
+            if (std::abs (out[(size_t) n]) > peak)
             {
-                peak = std::abs (out[n]);
+                peak = std::abs (out[(size_t) n]);
                 peakAt = n;
             }
         }

@@ -37,10 +37,9 @@ const std::vector<float> irDown { -1.0f, 0.001f };
 
 struct Rig
 {
-    explicit Rig (double rate = 44100.0, int maxBlock = 64, juce::dsp::ConvolutionMessageQueue* queue = nullptr)
+    explicit Rig (double rate = 44100.0, int maxBlock = 64)
     {
         engine.setBank (&bank);
-        engine.setMessageQueue (queue);
         engine.prepare ({ rate, (juce::uint32) maxBlock, 1 });
     }
 
@@ -299,33 +298,86 @@ INSTANTIATE_TEST_SUITE_P (Blocks, CabIrEngineBlocks,
                                              BlockCase { 256, 256 }, BlockCase { 64, 8192 },
                                              BlockCase { 100, 100 }, BlockCase { 300, 512 }, BlockCase { 1024, 8192 }));
 
-TEST (CabIrEngine, DiracThroughSharedMessageQueue)
+// Two engines on one input, as the chain's two cab slots: each plays its own IR.
+TEST (CabIrEngine, TwoEnginesOnASharedInputEachPlayTheirIr)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
-    Rig rig (44100.0, 128, &queue);
-    rig.storeBank ({ { 0.5f, -0.25f, 0.125f } });
-    rig.engine.selectUserIr (1);
-    rig.serviceAndAdopt (128);
-    rig.runConstant (0.0f, 4410, 128);
+    const std::vector<float> first { 0.5f, -0.25f, 0.125f }, second { -0.3f, 0.2f, 0.0f, 0.1f };
+    cabtest::TestCatalogue catalogue ({ first, second });
+    CabConvolverInput input;
+    input.prepare (128, CabIrEngine::maxIrTaps (44100.0));
+    std::array<CabIrEngine, 2> engines;
+    for (int k = 0; k < 2; ++k)
+    {
+        engines[(size_t) k].setCatalogue (&catalogue.entries);
+        engines[(size_t) k].setSharedInput (&input);
+        engines[(size_t) k].prepare ({ 44100.0, 128, 1 });
+        engines[(size_t) k].loadInitial (k + 1);
+    }
 
-    std::vector<float> input (128, 0.0f);
-    input[0] = 1.0f;
-    const auto out = rig.run (input, 128);
-    const auto expected = cabtest::trimmedNormalised ({ 0.5f, -0.25f, 0.125f });
+    std::vector<float> x (128, 0.0f), y1 (128), y2 (128);
+    for (int b = 0; b < 40; ++b) // past the fade-in
+    {
+        input.push (x.data(), 128);
+        engines[0].processBlock (input, y1.data(), 128);
+        engines[1].processBlock (input, y2.data(), 128);
+    }
+    x[0] = 1.0f;
+    input.push (x.data(), 128);
+    engines[0].processBlock (input, y1.data(), 128);
+    engines[1].processBlock (input, y2.data(), 128);
+    const auto want1 = cabtest::trimmedNormalised (first), want2 = cabtest::trimmedNormalised (second);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_NEAR (out[i], i < expected.size() ? expected[i] : 0.0f, 1e-5f);
+    {
+        EXPECT_NEAR (y1[i], i < want1.size() ? want1[i] : 0.0f, 1e-6f) << i;
+        EXPECT_NEAR (y2[i], i < want2.size() ? want2[i] : 0.0f, 1e-6f) << i;
+    }
 }
 
-TEST (CabIrEngine, ConvolutionIsPreparedForAtMostTheCap)
+// A slot the mix ignores skips its blocks: adoption, the fade-in and the crossfade advance as
+// if it had played, so once it plays again its output is exactly that of one that never stopped.
+TEST (CabIrEngine, SkippedBlocksKeepFadesAndCrossfadesInStep)
 {
-    constexpr int cap = CabIrEngine::maxConvolutionBlock;
-    struct Case { int maxBlock; int expected; };
-    for (const auto c : { Case { 1, 1 }, Case { 17, 17 }, Case { cap, cap }, Case { 256, cap }, Case { 8192, cap } })
+    const std::vector<float> irA { 1.0f, 0.5f, 0.25f }, irB { -0.5f, 0.25f };
+    cabtest::TestCatalogue catalogue ({ irA, irB });
+    CabConvolverInput input;
+    input.prepare (64, CabIrEngine::maxIrTaps (48000.0));
+    std::array<CabIrEngine, 2> engines; // [0] always plays, [1] skips now and then
+    for (auto& e : engines)
     {
-        Rig rig (44100.0, c.maxBlock);
-        EXPECT_TRUE (rig.engine.isPrepared());
-        EXPECT_EQ (rig.engine.getConvolutionBlockSize(), c.expected) << c.maxBlock;
+        e.setCatalogue (&catalogue.entries);
+        e.setSharedInput (&input);
+        e.prepare ({ 48000.0, 64, 1 });
+        e.loadInitial (1);
     }
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> x (64), a (64), b (64);
+    for (int block = 0; block < 200; ++block)
+    {
+        if (block == 10 || block == 120)
+            for (auto& e : engines)
+            {
+                e.selectFactoryIr (block == 10 ? 2 : 1);
+                e.serviceCommands();
+            }
+        for (auto& v : x)
+            v = dist (rng);
+        const int n = 17 + block % 48;
+        input.push (x.data(), n);
+        engines[0].processBlock (input, a.data(), n);
+        // Skips through the fade-in (blocks 2-20) and through both crossfades.
+        const bool skip = (block >= 2 && block < 20) || (block >= 121 && block < 124) || block % 9 == 0;
+        if (skip)
+        {
+            engines[1].skipBlock (n);
+            continue;
+        }
+        engines[1].processBlock (input, b.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << "block " << block << ", sample " << i;
+    }
+    EXPECT_EQ (engines[1].getCurrentIdentity(), engines[0].getCurrentIdentity());
 }
 
 TEST_P (CabIrEngineBlocks, FirstIrFadesInOver50ms)
@@ -613,8 +665,7 @@ TEST (CabIrEngine, FullRetireRingDefersAdoptionInsteadOfLeaking)
 
 TEST (CabIrEngine, ProcessingAllocatesAndLocksNothing)
 {
-    juce::dsp::ConvolutionMessageQueue queue;
-    Rig rig (48000.0, 512, &queue);
+    Rig rig (48000.0, 512);
     rig.storeBank ({ irUp, irDown });
     rig.engine.selectUserIr (1);
     rig.engine.serviceCommands();
@@ -650,12 +701,10 @@ TEST (CabIrEngine, ProcessingAllocatesAndLocksNothing)
 // ---- Concurrency ------------------------------------------------------------------------------
 
 // Audio thread processing, message thread servicing, replacing the bank and selecting user
-// IRs, a third thread selecting built-in IRs; two engines share the lock and the queue as in
-// the processor.
+// IRs, a third thread selecting built-in IRs; two engines share the lock as in the processor.
 TEST (CabIrEngineStress, AudioServiceBankAndSelectionsConcurrently)
 {
     cabtest::TestCatalogue catalogue ({ irUp, irDown, { 0.5f, 0.5f, 0.25f } });
-    juce::dsp::ConvolutionMessageQueue queue;
     std::mutex serviceLock;
     AmpCore::UserIRBank bank;
 
@@ -663,7 +712,6 @@ TEST (CabIrEngineStress, AudioServiceBankAndSelectionsConcurrently)
     for (auto& e : engines)
     {
         e.setBank (&bank);
-        e.setMessageQueue (&queue);
         e.setServiceLock (&serviceLock);
         e.setCatalogue (&catalogue.entries);
         e.prepare ({ 48000.0, 128, 1 });
@@ -775,7 +823,6 @@ TEST (CabIrEngineStress, AudioServiceBankAndSelectionsConcurrently)
 TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
 {
     cabtest::TestCatalogue catalogue ({ irUp, irDown });
-    juce::dsp::ConvolutionMessageQueue queue;
     std::mutex serviceLock;
     AmpCore::UserIRBank bank;
     AmpCore::UserIRBank::List list;
@@ -787,13 +834,13 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
     for (auto& e : engines)
     {
         e.setBank (&bank);
-        e.setMessageQueue (&queue);
         e.setServiceLock (&serviceLock);
         e.setCatalogue (&catalogue.entries);
         e.prepare ({ 44100.0, 64, 1 });
     }
 
     std::atomic<bool> stop { false };
+    std::atomic<int> preparations { 0 };
     std::thread preparer ([&]
     {
         int i = 0;
@@ -809,7 +856,7 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
                     default: e.selectUserIr (i % 3); break;
                 }
             }
-            ++i;
+            preparations = ++i;
         }
     });
 
@@ -827,5 +874,48 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
     }
     stop = true;
     preparer.join();
-    SUCCEED();
+    EXPECT_GT (preparations.load(), 8);
+    EXPECT_GT (round, 8);
+
+    // Whatever the race left, each engine takes a last selection within a bounded time, plays
+    // it, and lost no retired engine on the way.
+    for (auto& e : engines)
+    {
+        e.prepare ({ 44100.0, 64, 1 }); // the host prepares again before it plays
+        e.selectUserIr (0);
+        e.selectFactoryIr (2);
+        auto settled = [&e] { return ! e.hasPendingWork() && e.isLoaded() && ! e.getCurrentIdentity().isUser
+                                     && e.getCurrentIdentity().factoryIndex == 2; };
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (! settled() && juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            e.serviceCommands();
+            std::vector<float> silence (64, 0.0f);
+            float* p = silence.data();
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        EXPECT_TRUE (settled());
+        EXPECT_EQ (e.getRetiredEnginesLost(), 0u);
+        EXPECT_EQ (e.getRetiredRecordsLost(), 0u);
+
+        // It sounds: after the fade-in, an impulse comes back as the second response.
+        std::vector<float> x (8192, 0.0f);
+        for (int pos = 0; pos < 4096; pos += 64)
+        {
+            float* p = x.data() + pos;
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        x[4096] = 1.0f;
+        for (int pos = 4096; pos < 8192; pos += 64)
+        {
+            float* p = x.data() + pos;
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+        }
+        const auto expected = cabtest::trimmedNormalised (irDown);
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_NEAR (x[4096 + i], expected[i], 1.0e-4f) << "sample " << i;
+    }
 }

@@ -93,6 +93,6 @@ inline double rms (const std::vector<float>& x, size_t from, size_t to)
 
 inline double magnitudeDb (const AmpChannelChain& chain, F f, double freq)
 {
-    return 20.0 * std::log10 (chain.getFilter (f).coefficients->getMagnitudeForFrequency (freq, chain.getSampleRate()));
+    return 20.0 * std::log10 (chain.getFilter (f).magnitudeAt (freq, chain.getSampleRate()));
 }
 } // namespace chaintest

@@ -151,33 +151,6 @@ TEST (ProcessCab1Delay, ClampsAtRestAndSteps32SamplesWhileRamping)
     EXPECT_FALSE (ramp.isSmoothing());
 }
 
-TEST (FilterCoefficientSetters, NormaliseInstallAndKeepSharedObjectsApart)
-{
-    juce::dsp::IIR::Filter<float> f;
-    f.coefficients = nullptr;
-    setFilterCoefficients (f, 2.0f, 4.0f, 6.0f, 2.0f, 1.0f, 0.5f);
-    ASSERT_NE (f.coefficients, nullptr);
-    const float expected[] = { 1.0f, 2.0f, 3.0f, 0.5f, 0.25f };
-    ASSERT_EQ (f.coefficients->coefficients.size(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FLOAT_EQ (f.coefficients->coefficients[i], expected[i]);
-
-    setFilterCoefficients (f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f);
-    for (float c : f.coefficients->coefficients)
-        EXPECT_EQ (c, 0.0f);
-
-    // Two filters sharing one object: resetting one to identity leaves the other alone.
-    juce::dsp::IIR::Filter<float> a, b;
-    a.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass (48000.0, 1000.0f);
-    b.coefficients = a.coefficients;
-    const auto before = *b.coefficients;
-    resetFilterToIdentity (a);
-    EXPECT_NE (a.coefficients.get(), b.coefficients.get());
-    EXPECT_EQ (b.coefficients->coefficients, before.coefficients);
-    EXPECT_EQ (a.processSample (0.75f), 0.75f);
-    EXPECT_EQ (a.coefficients->getFilterOrder(), 2u);
-}
-
 TEST (FilterDesigns, ClampBelowNyquistAndMatchJuceElsewhere)
 {
     using AC = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -202,8 +175,9 @@ TEST (Shapers, MapZeroToExactlyZero)
     EXPECT_EQ (shapers::pade (0.0f, 3.6f), 0.0f);
     EXPECT_EQ (shapers::cleanPade08 (0.0f), 0.0f);
     EXPECT_EQ (shapers::cleanPade12 (0.0f), 0.0f);
-    EXPECT_EQ (shapers::tanh2 (0.0f), 0.0f);
-    EXPECT_EQ (shapers::tanh15 (0.0f), 0.0f);
+    float silence[3] = { 0.0f, 0.0f, 0.0f };
+    shapers::tanhOfScaled (silence, 3, 2.0f);
+    EXPECT_EQ (silence[1], 0.0f);
     // P is odd and close to tanh for small arguments.
     EXPECT_NEAR (shapers::padeCore (0.3f), std::tanh (0.3f), 1e-3f);
     EXPECT_EQ (shapers::padeCore (-0.7f), -shapers::padeCore (0.7f));

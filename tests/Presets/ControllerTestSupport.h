@@ -131,6 +131,13 @@ struct ControllerFixture : ::testing::Test
         return n;
     }
 
+    // Runs the message loop until `count` dialogs are left (a card that had its outcome goes
+    // on a later turn); false after a few seconds.
+    bool settle (int count)
+    {
+        return uitest::pumpUntil ([this, count] { return dialogCount() == count; });
+    }
+
     void closeDialogs()
     {
         for (int i = host.getNumChildComponents(); --i >= 0;)

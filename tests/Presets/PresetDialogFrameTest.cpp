@@ -93,24 +93,23 @@ TEST (PresetDialogFrame, NarrowCardsKeepTheBrandWithinTheHeader)
     }
 }
 
-TEST (PresetDialogFrame, ButtonFadesReverseFromWhereTheyStand)
+TEST (PresetDialogFrame, ButtonFadesTakeAHundredAndFiftyMillisecondsFromWhereTheyStand)
 {
     uitest::ManualClock clock;
     DialogButton button ("SAVE");
     button.setSize (128, 32);
-    button.startHoverFade (1.0f);
+    const auto e = uitest::mouseEvent (button, { 10, 10 }, {});
+    button.mouseEnter (e);
     clock.advance (75);
-    button.tick();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() > 0.0f; }));
     EXPECT_NEAR (button.getHoverAmount(), 0.5f, 1e-4f);
 
-    button.startHoverFade (0.0f);
+    button.mouseExit (e);
     clock.advance (75);
-    button.tick();
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() < 0.5f; }));
     EXPECT_NEAR (button.getHoverAmount(), 0.25f, 1e-4f) << "no jump";
     clock.advance (100);
-    button.tick();
-    EXPECT_EQ (button.getHoverAmount(), 0.0f);
-    EXPECT_FALSE (button.isFading());
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return button.getHoverAmount() == 0.0f; }));
 }
 
 TEST (PresetDialogFrame, AHeldButtonShowsTheAccentUnderWhite)

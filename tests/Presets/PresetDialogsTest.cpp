@@ -97,8 +97,8 @@ TEST_F (DialogFixture, KeysOfTheNoticeAndTheQuestion)
     // Further outcomes of a decided card do nothing, also on another key or button.
     EXPECT_TRUE (notice.keyPressed (key (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier)));
     EXPECT_TRUE (question.keyPressed (key ('j', {}, '\n')));
-    notice.getButton().triggerClick();
-    uitest::pumpMessages (10);
+    notice.getButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays() == 0; }));
     EXPECT_EQ (ok, 1);
     EXPECT_EQ (confirmed, 0);
     EXPECT_EQ (overlays(), 0) << "both closed on a later turn";
@@ -123,14 +123,15 @@ TEST_F (DialogFixture, ThePromptSubmitsTrimmedTextOnceAndCancelsAlone)
     auto& prompt = showNamePrompt (host, "Save Preset", "Enter a name", "My Preset",
                                    [&submitted] (const juce::String& t) { submitted.add (t); },
                                    [&cancelled] { ++cancelled; });
-    uitest::pumpMessages (10); // the posted focus step selects the default text
+    // The posted focus step selects the default text.
+    EXPECT_TRUE (uitest::pumpUntil ([&prompt] { return ! prompt.getEditor().getHighlightedRegion().isEmpty(); }));
     EXPECT_EQ (prompt.getEditor().getHighlightedRegion(), juce::Range<int> (0, 9));
     prompt.getEditor().insertTextAtCaret ("  My  Tone  ");
     EXPECT_EQ (prompt.getEditor().getText(), "  My  Tone  ") << "typing replaced the selection";
 
     prompt.getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    prompt.getSaveButton().triggerClick();
-    uitest::pumpMessages (10);
+    prompt.getSaveButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays() == 0; }));
     EXPECT_EQ (submitted, juce::StringArray ({ "My  Tone" }));
     EXPECT_EQ (cancelled, 0);
     EXPECT_EQ (overlays(), 0);
@@ -140,16 +141,16 @@ TEST_F (DialogFixture, ThePromptSubmitsTrimmedTextOnceAndCancelsAlone)
                                    [&cancelled] { ++cancelled; });
     second.getEditor().setText ("   ");
     second.getEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    second.getCancelButton().triggerClick();
-    uitest::pumpMessages (10);
+    second.getCancelButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays() == 0; }));
     EXPECT_EQ (cancelled, 1);
     EXPECT_EQ (submitted.size(), 1);
 
     auto& third = showNamePrompt (host, "Save Preset", "Enter a name", "x",
                                   [&submitted] (const juce::String& t) { submitted.add (t); }, {});
     third.getEditor().setText ("   ");
-    third.getSaveButton().triggerClick();
-    uitest::pumpMessages (10);
+    third.getSaveButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays() == 0; }));
     EXPECT_EQ (submitted, juce::StringArray ({ "My  Tone", "" })) << "spaces only submit an empty text";
 }
 
@@ -161,8 +162,8 @@ TEST_F (DialogFixture, ACallbackRunsWithItsCardShownAndTheNextCardStaysOnTop)
     {
         promptShownDuringCallback = overlays() == 1;
         next = &showOK (host, "Invalid Name", "Enter a preset name to continue.", {}, "OK");
-    }, {}).getSaveButton().triggerClick();
-    uitest::pumpMessages (10);
+    }, {}).getSaveButton().onClick();
+    EXPECT_TRUE (uitest::pumpUntil ([this] { return overlays() == 1; }));
     EXPECT_TRUE (promptShownDuringCallback);
     ASSERT_EQ (overlays(), 1);
     EXPECT_EQ (host.getChildren().getLast(), next->getParentComponent());

@@ -115,8 +115,8 @@ TEST_F (Flows, SavingANewNameWritesLoadsAndShowsIt)
     provider.take();
     auto* prompt = topDialog<OrvNamePrompt>();
     prompt->getEditor().setText ("  a/b  ");
-    prompt->getSaveButton().triggerClick();
-    uitest::pumpMessages (20);
+    prompt->getSaveButton().onClick();
+    ASSERT_TRUE (settle (0));
 
     EXPECT_EQ (provider.take(), juce::StringArray ({ "file User/a b", "save User/a b", "scan", "file User/a b",
                                                      "load User/a b" }));
@@ -139,8 +139,8 @@ TEST_F (Flows, RefusedNamesAndFailedSaves)
         controller->showSavePrompt();
         auto* prompt = topDialog<OrvNamePrompt>();
         prompt->getEditor().setText (typed);
-        prompt->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        uitest::pumpMessages (20);
+        prompt->getEditor().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // acts on a later turn
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return topDialog<OrvOK>() != nullptr && dialogCount() == 1; }));
     };
 
     submit ("CON");
@@ -175,8 +175,8 @@ TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
         controller->showSavePrompt();
         auto* prompt = topDialog<OrvNamePrompt>();
         prompt->getEditor().setText ("Lead");
-        prompt->getSaveButton().triggerClick();
-        uitest::pumpMessages (20);
+        prompt->getSaveButton().onClick();
+        EXPECT_TRUE (settle (1));
         return topDialog<OrvConfirm>();
     };
 
@@ -186,16 +186,16 @@ TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
     EXPECT_EQ (question->getMessage(), "A preset called \"Lead\" already exists. Overwrite it?");
     EXPECT_EQ (question->getConfirmButton().getButtonText(), "OVERWRITE");
     EXPECT_EQ (question->getCancelButton().getButtonText(), "CANCEL");
-    question->getCancelButton().triggerClick();
-    uitest::pumpMessages (20);
+    question->getCancelButton().onClick();
+    ASSERT_TRUE (settle (0));
     EXPECT_EQ (folderState(), before);
     EXPECT_EQ (dialogCount(), 0);
 
     provider.take();
     question = ask();
-    question->getConfirmButton().triggerClick();
-    question->getConfirmButton().triggerClick(); // a second click must not save again
-    uitest::pumpMessages (20);
+    question->getConfirmButton().onClick();
+    question->getConfirmButton().onClick(); // a second click must not save again
+    ASSERT_TRUE (settle (0));
     EXPECT_EQ (provider.take(), juce::StringArray ({ "file User/Lead", "save User/Lead overwrite", "scan",
                                                      "file User/Lead", "load User/Lead" }));
     EXPECT_EQ (dialogCount(), 0);
@@ -209,8 +209,8 @@ TEST_F (Flows, TypedDoubleEndingsSaveAsTheListedPreset)
     controller->showSavePrompt();
     auto* prompt = topDialog<OrvNamePrompt>();
     prompt->getEditor().setText ("Take.orv.orv");
-    prompt->getSaveButton().triggerClick();
-    uitest::pumpMessages (20);
+    prompt->getSaveButton().onClick();
+    ASSERT_TRUE (settle (0));
     EXPECT_TRUE (user ("Take.orv").existsAsFile());
     EXPECT_EQ (controller->getCurrentPresetId(), "User/Take");
     bool listed = false;
@@ -246,9 +246,9 @@ TEST_F (Flows, DeletingAsksByNameRemovesThatFileAndLoadsTheDefault)
     EXPECT_EQ (question->getDialogTitle(), "Delete Preset");
     EXPECT_EQ (question->getMessage(), "Are you sure you want to permanently delete\n\"Lead\"?");
     EXPECT_EQ (question->getConfirmButton().getButtonText(), "DELETE");
-    question->getConfirmButton().triggerClick();
-    question->getConfirmButton().triggerClick();
-    uitest::pumpMessages (20);
+    question->getConfirmButton().onClick();
+    question->getConfirmButton().onClick();
+    ASSERT_TRUE (settle (0));
 
     EXPECT_EQ (provider.take(), juce::StringArray ({ "factory? User/Lead", "delete User/Lead", "file User/Lead",
                                                      "scan", "file Factory/Default", "load Factory/Default" }));
@@ -267,8 +267,8 @@ TEST_F (Flows, DeletingWithoutADefaultOrWithAFailureSaysSo)
     root.getChildFile ("Factory/Default.orv").deleteFile();
 
     controller->deleteCurrentPreset();
-    topDialog<OrvConfirm>()->getConfirmButton().triggerClick();
-    uitest::pumpMessages (20);
+    topDialog<OrvConfirm>()->getConfirmButton().onClick();
+    ASSERT_TRUE (settle (1));
     EXPECT_FALSE (user ("Lead.orv").exists());
     EXPECT_EQ (noticeTitle(), "Preset not loaded");
     closeDialogs();
@@ -278,7 +278,7 @@ TEST_F (Flows, DeletingWithoutADefaultOrWithAFailureSaysSo)
     const auto before = folderState();
     controller->deleteCurrentPreset();
     topDialog<OrvConfirm>()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    uitest::pumpMessages (20);
+    ASSERT_TRUE (settle (1));
     EXPECT_EQ (noticeTitle(), "Delete Failed");
     EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "We couldn't delete this preset. Please try again.");
     EXPECT_EQ (folderState(), before);
@@ -293,8 +293,8 @@ TEST_F (Flows, DialogsOutlivingTheControllerDoNothing)
     controller->deleteCurrentPreset();
     auto* question = topDialog<OrvConfirm>();
     controller.reset();
-    question->getConfirmButton().triggerClick();
-    uitest::pumpMessages (20);
+    question->getConfirmButton().onClick();
+    ASSERT_TRUE (settle (0));
     EXPECT_TRUE (user ("Lead.orv").existsAsFile());
 }
 

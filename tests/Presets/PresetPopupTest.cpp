@@ -108,8 +108,7 @@ TEST_F (PresetPopup, RowsAct)
     EXPECT_EQ (getCallOutDismissRequests(), dismissals);
     popup->activateRow (rowIndex (PopupRowKind::deleteAction));
     EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_EQ (dialogCount(), 0) << "the dark delete row of a factory preset does nothing";
 
     int closed = 0;
@@ -123,24 +122,21 @@ TEST_F (PresetPopup, RowsAct)
     box = controller->getPopupCallout();
     popup->activateRow (rowIndex (PopupRowKind::preset, "Factory/Rockstar"));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Rockstar");
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
     controller->checkPopupClosed();
     EXPECT_EQ (closed, 2);
     EXPECT_FALSE (presetPopupOpen.load());
     EXPECT_NE (open(), nullptr) << "a popup that closed itself may reopen at once";
 
     controller->getPopup()->activateRow (rowIndex (PopupRowKind::saveAction));
-    uitest::pumpMessages (20);
-    EXPECT_NE (topDialog<OrvNamePrompt>(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return topDialog<OrvNamePrompt>() != nullptr; }));
 }
 
 TEST_F (PresetPopup, ReopeningIsBlockedShortlyAfterAToggleClose)
 {
     open();
     controller->buildPresetMenu(); // the toggle closes it
-    uitest::pumpMessages (20);
-    EXPECT_EQ (controller->getPopupCallout(), nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return controller->getPopupCallout() == nullptr; }));
     clock.advance (219);
     controller->buildPresetMenu();
     EXPECT_EQ (controller->getPopupCallout(), nullptr);
@@ -168,8 +164,7 @@ TEST_F (PresetPopup, Keys)
     EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Rockstar");
     EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
 
     clock.advance (300);
     popup = open();
@@ -208,8 +203,7 @@ TEST_F (PresetPopup, TheBarHoldsItsHoverWhileThePopupIsUp)
     open();
     EXPECT_TRUE (presetPopupOpen.load());
     controller->closePopup();
-    uitest::pumpMessages (20);
-    EXPECT_FALSE (presetPopupOpen.load());
+    EXPECT_TRUE (uitest::pumpUntil ([] { return ! presetPopupOpen.load(); }));
 }
 
 TEST_F (PresetPopup, ClosingTheControllerClosesItsPopup)
@@ -217,8 +211,7 @@ TEST_F (PresetPopup, ClosingTheControllerClosesItsPopup)
     open();
     juce::Component::SafePointer<juce::CallOutBox> box (controller->getPopupCallout());
     controller.reset();
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_FALSE (presetPopupOpen.load());
 }
 
@@ -238,4 +231,27 @@ TEST_F (PresetPopup, AClickOnAHeaderRowPaintsNoHighlightAndTheCurrentRowDoes)
     EXPECT_EQ (paintRow (rowIndex (PopupRowKind::deleteAction), true).getPixelAt (430, 14).getAlpha(), 0)
         << "a disabled delete row is never highlighted";
     EXPECT_EQ (paintRow (rowIndex (PopupRowKind::saveAction), true).getPixelAt (430, 14), currentFill);
+}
+
+TEST_F (PresetPopup, HookRowsOnlyWhenTheHostAsksAndTheyRunTheHooks)
+{
+    ASSERT_NE (open(), nullptr);
+    EXPECT_EQ (rowIndex (PopupRowKind::selectUserIrsAction), -1);
+    controller->closePopup();
+    clock.advance (300);
+
+    juce::StringArray ran;
+    Controller::Callbacks hooks;
+    hooks.onSelectUserIrs = [&ran] { ran.add ("select"); };
+    hooks.onReloadDefaultIrs = [&ran] { ran.add ("reload"); };
+    hooks.onPopupShown = [&ran] { ran.add ("shown"); };
+    controller->setCallbacks (hooks);
+    auto* popup = open();
+    const int select = rowIndex (PopupRowKind::selectUserIrsAction);
+    const int reload = rowIndex (PopupRowKind::reloadDefaultIrsAction);
+    ASSERT_EQ (reload, select + 1);
+    EXPECT_EQ (select, rowIndex (PopupRowKind::deleteAction) + 1);
+    popup->activateRow (select);
+    popup->activateRow (reload);
+    EXPECT_EQ (ran, juce::StringArray ({ "shown", "select", "reload" }));
 }

@@ -4,6 +4,7 @@
 #include "Presets/PresetDialogs.h"
 #include "UI/EditorPresetImpl.h"
 #include "../UI/EditorTestSupport.h"
+#include "../UI/UiTestSupport.h"
 
 using namespace orvLAB::presets;
 
@@ -45,8 +46,7 @@ TEST_F (PresetTeardown, APopupOrAFlashOpenWhenTheEditorCloses)
     ASSERT_TRUE (controller().loadPreset ("Factory/Rockstar"));
     ASSERT_TRUE (controller().getFlashOverlay()->isFlashing());
     editor.reset();
-    testutil::pumpMessages (30);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_FALSE (presetPopupOpen.load());
 }
 

@@ -115,6 +115,19 @@ TEST (PresetValidation, TextThatNeverReachesTheParser)
     EXPECT_FALSE (isXmlTextAcceptable ("<?xml version=\"1.0\"?><a><b/><?xml version=\"1.0\"?></a>"));
     EXPECT_TRUE (isXmlTextAcceptable ("<?xml version=\"1.0\"?>\n<?other?><!-- c --><a/>"));
     EXPECT_FALSE (isXmlTextAcceptable ("<a><b x=\"1\" y</b<?x y=\"z\">\n?>.</a>")) << "resumed mid-tag after an error";
+    EXPECT_FALSE (isXmlTextAcceptable ("<a><b x=\"<?x?>\"/>.</a>")) << "inside a tag, an error can make it content";
+    EXPECT_FALSE (isXmlTextAcceptable ("<a>t</a<?x?>>u"));
+
+    // In a comment or a CDATA section "<?" is no processing instruction.
+    EXPECT_TRUE (isXmlTextAcceptable ("<a><!-- written by <?tool?> --><b/>text</a>"));
+    EXPECT_TRUE (isXmlTextAcceptable ("<a><![CDATA[<?x?>]]>text</a>"));
+    auto commented = parseXmlTextSafely ("<a><!-- <?x?> -->t<b/>u</a>");
+    ASSERT_NE (commented, nullptr);
+    EXPECT_EQ (commented->getAllSubText(), "tu");
+    EXPECT_EQ (commented->getNumChildElements(), 3);
+    auto cdata = parseXmlTextSafely ("<a><![CDATA[1<?2?>3<?]]></a>");
+    ASSERT_NE (cdata, nullptr);
+    EXPECT_EQ (cdata->getAllSubText(), "1<?2?>3<?") << "the section's text is kept whole";
     EXPECT_NE (parseXmlTextSafely ("<r a=\"&amp;&lt;&#65;\"/>"), nullptr) << "predefined and numeric references are plain text";
 }
 

@@ -36,6 +36,14 @@ struct SharedMenuFixture : ::testing::Test
         return box != nullptr && box->getNumChildComponents() > 0 ? box->getChildComponent (0) : nullptr;
     }
 
+    // Runs the message loop until everything posted before this call has run.
+    static bool runPostedCalls()
+    {
+        auto done = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([done] { *done = true; });
+        return uitest::pumpUntil ([done] { return *done; });
+    }
+
     void click (int row)
     {
         auto* popup = popupOf (getOpenSharedPopup());
@@ -75,8 +83,7 @@ TEST_F (SharedMenuFixture, ANewMenuClosesTheOldOne)
 
     showSharedMenuPopup (request (3));
     juce::Component::SafePointer<juce::CallOutBox> secondBox (getOpenSharedPopup());
-    uitest::pumpMessages (20);
-    EXPECT_EQ (firstBox, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return firstBox == nullptr; }));
     EXPECT_EQ (firstDismissed, 1);
     EXPECT_NE (secondBox, nullptr);
     EXPECT_EQ (getOpenSharedPopup(), secondBox.getComponent());
@@ -102,8 +109,7 @@ TEST_F (SharedMenuFixture, SeparatorsAndDisabledRowsAreInert)
 
     click (3);
     EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1) << "an enabled row closes the menu, action or not";
-    uitest::pumpMessages (20);
-    EXPECT_EQ (box, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
 
     showSharedMenuPopup (r);
     click (2);
@@ -119,8 +125,7 @@ TEST_F (SharedMenuFixture, AnActionThatOpensAnotherMenuKeepsIt)
     juce::Component::SafePointer<juce::CallOutBox> first (getOpenSharedPopup());
     click (0);
     juce::Component::SafePointer<juce::CallOutBox> second (getOpenSharedPopup());
-    uitest::pumpMessages (20);
-    EXPECT_EQ (first, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return first == nullptr; }));
     ASSERT_NE (second, nullptr);
     EXPECT_EQ (popupOf (second)->getHeight(), 4 * 28 + 8);
 }
@@ -159,12 +164,12 @@ TEST_F (SharedMenuFixture, StressACloseFromAnotherThreadSparesANewerMenu)
         worker.join();
         showSharedMenuPopup (request (3)); // closes the first menu itself
         EXPECT_EQ (getCallOutDismissRequests(), before + 1) << round;
-        uitest::pumpMessages (10);
+        ASSERT_TRUE (runPostedCalls());
         EXPECT_EQ (getCallOutDismissRequests(), before + 1) << "the posted close spared the newer menu, round " << round;
 
         std::thread closer ([] { dismissSharedPopup(); });
         closer.join();
-        uitest::pumpMessages (10);
+        ASSERT_TRUE (runPostedCalls());
         EXPECT_EQ (getCallOutDismissRequests(), before + 2) << round;
         EXPECT_EQ (getOpenSharedPopup(), nullptr) << round;
     }
@@ -176,7 +181,6 @@ TEST_F (SharedMenuFixture, StressHeldCalloutClosedFromAnotherThread)
     juce::Component::SafePointer<juce::CallOutBox> holder (getOpenSharedPopup());
     std::thread worker ([&holder] { closeHeldCallout (holder); });
     worker.join();
-    uitest::pumpMessages (20);
-    EXPECT_EQ (holder, nullptr);
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return holder == nullptr; }));
     EXPECT_EQ (getOpenSharedPopup(), nullptr);
 }

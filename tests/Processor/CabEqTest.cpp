@@ -33,7 +33,7 @@ struct Knobs
 
 double magnitudeDb (const CabEq& eq, int stage, double freq, double fs)
 {
-    return 20.0 * std::log10 (eq.stageCoefficients (stage).getMagnitudeForFrequency (freq, fs));
+    return 20.0 * std::log10 (eq.stageFilter (stage).magnitudeAt (freq, fs));
 }
 
 // Runs the EQ over silence long enough for every ramp to settle.

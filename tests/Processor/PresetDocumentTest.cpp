@@ -144,6 +144,8 @@ TEST (PresetDocument, ParseAcceptanceTable)
         { "user IR state with other attributes",
           documentWith ("<orvVIXUserIRState schemaVersion=\"9\" future=\"x\"><ir path=\"/a.wav\"/></orvVIXUserIRState>"), true },
         { "schema version 1", documentWith ("", "presetSchemaVersion=\"1\"").replace ("presetSchemaVersion=\"2\" ", ""), true },
+        { "<? in a comment", documentWith ("<!-- saved by <?tool version=\"2\"?> --><PARAM id=\"eq60\" value=\"3\"/>"), true },
+        { "processing instruction after the prolog", documentWith ("<?tool x?><PARAM id=\"eq60\" value=\"3\"/>"), false },
 
         { "unknown id", documentWith ("<PARAM id=\"ampCh9Bass\" value=\"1\"/>"), false },
         { "conflicting duplicates", documentWith ("<PARAM id=\"eq60\" value=\"0.5\"/><PARAM id=\"eq60\" value=\"0.6\"/>"), false },

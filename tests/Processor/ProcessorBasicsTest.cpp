@@ -12,11 +12,14 @@ TEST (ProcessorBasics, IdentityProgramsAndMidi)
     EXPECT_EQ (p.getName(), "orvVIX");
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    // The one program is named after the current preset.
+    EXPECT_EQ (p.getProgramName (0), "Default");
     p.setCurrentProgram (3);
     p.changeProgramName (0, "renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    p.commitCurrentPreset ("User/Warm Lead");
+    EXPECT_EQ (p.getProgramName (0), "Warm Lead");
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());

@@ -215,6 +215,30 @@ TEST (SignalPaths, OutputGainRampLastsTwentyThreeMilliseconds)
     }
 }
 
+TEST (SignalPaths, OutputGainStartsOnItsTargetAtPrepare)
+{
+    // No start-up ramp from unity: the first block after prepare already carries the output
+    // gain (the limiter and the first blocks' handling keep the start clean). Two processors
+    // on the same input, one at +6 dB: their ratio is the gain from the first sample on.
+    OrvVixAmpAudioProcessor a, b;
+    testutil::setPlain (b, "outputGain", 6.0f);
+    for (auto* p : { &a, &b })
+        testutil::prepare (*p, 48000.0, 256);
+    auto input = [] (auto& buffer, int pos) {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, tone (pos + i, 440.0)), buffer.setSample (1, i, tone (pos + i, 440.0));
+    };
+    const auto ra = run (a, 2, 4, input), rb = run (b, 2, 4, input);
+    const float gain = std::pow (10.0f, 6.0f / 20.0f);
+    int checked = 0;
+    for (int i = 0; i < ra.getNumSamples(); ++i)
+    {
+        ASSERT_NEAR (rb.getSample (0, i), gain * ra.getSample (0, i), 1.0e-6f + 1.0e-5f * std::abs (ra.getSample (0, i))) << i;
+        checked += std::abs (ra.getSample (0, i)) > 1.0e-3f ? 1 : 0;
+    }
+    EXPECT_GT (checked, 100) << "the first blocks carry sound";
+}
+
 TEST (SignalPaths, SweepOfRatesAndBlockSizesKeepsTheLevelOfTheSameRatesRender)
 {
     // A heavy setting at every rate and promised block size, fed ragged blocks of the test

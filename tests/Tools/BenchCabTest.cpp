@@ -21,5 +21,4 @@ TEST (BenchCab, PrintsFixedKeysThenEngineBuildTime)
         EXPECT_TRUE (lines[i].startsWith (juce::String (keys[i]) + ": ")) << lines[i];
     EXPECT_EQ (lines[0], "target: cab");
     EXPECT_GT (lines[5].fromFirstOccurrenceOf (": ", false, false).getDoubleValue(), 0.0);
-    EXPECT_TRUE (lines.contains ("convolution_block: 64"));
 }

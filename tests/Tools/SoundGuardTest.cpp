@@ -14,14 +14,7 @@ testutil::CliRun runGuard (const juce::StringArray& args)
 {
     juce::StringArray command { ORV_SOUNDGUARD_PATH };
     command.addArray (args);
-    juce::ChildProcess child;
-    testutil::CliRun r;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return r;
-    r.out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (600000);
-    r.exitCode = (int) child.getExitCode();
-    return r;
+    return testutil::runProgram (command, true, 600000);
 }
 
 const juce::String reference = juce::String (ORV_SOURCE_DIR) + "/tools/sound/reference/features.tsv";

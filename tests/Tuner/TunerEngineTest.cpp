@@ -215,12 +215,18 @@ TEST (TunerEngineThread, AnalysesOnItsOwnThreadAndResumesAfterARestart)
 
 TEST (TunerEngineThread, DestructionStopsARunningThread)
 {
+    const int before = tunertest::threadsNamed ("TunerEngine");
     auto rig = std::make_unique<EngineRig> (48000.0, true);
     ASSERT_TRUE (rig->engine.startThread());
     std::vector<float> block (4096, 0.25f);
     rig->queue.push (block.data(), (int) block.size());
-    rig.reset(); // must join, not hang or crash
-    SUCCEED();
+    ASSERT_TRUE (waitFor ([&] { return tunertest::threadsNamed ("TunerEngine") == before + 1; }));
+    ASSERT_TRUE (waitFor ([&] { return rig->engine.getPublishedCount() > 0; })) << "busy analysing";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    rig.reset(); // joins
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_EQ (tunertest::threadsNamed ("TunerEngine"), before) << "the thread is gone";
 }
 
 // ---- The fast-mode detectors --------------------------------------------------------------

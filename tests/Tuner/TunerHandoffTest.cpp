@@ -263,14 +263,22 @@ TEST (ProcessorTuner, ReleaseKeepsSettingsAndPrepareRebuildsForTheNewRate)
 
 TEST (ProcessorTuner, DestructionWhileRunningJoinsTheEngine)
 {
+    const int before = tunertest::threadsNamed ("TunerEngine");
     auto p = std::make_unique<OrvVixAmpAudioProcessor>();
     p->prepareToPlay (48000.0, 512);
     p->startTuner();
     std::vector<float> block (4096, 0.2f);
     p->pushTunerSamples (block.data(), (int) block.size());
     ASSERT_TRUE (p->getTunerEngine()->isThreadRunning());
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (tunertest::threadsNamed ("TunerEngine") != before + 1 && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_EQ (tunertest::threadsNamed ("TunerEngine"), before + 1);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     p.reset();
-    SUCCEED();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+    EXPECT_EQ (tunertest::threadsNamed ("TunerEngine"), before) << "the engine's thread is gone";
 }
 
 TEST (ProcessorTuner, FeedGainFollowsInputGain)
@@ -280,7 +288,9 @@ TEST (ProcessorTuner, FeedGainFollowsInputGain)
     EXPECT_FLOAT_EQ (OrvVixAmpAudioProcessor::tunerFeedGain (0.0f), 1.0f);
     EXPECT_NEAR (OrvVixAmpAudioProcessor::tunerFeedGain (-6.0206f), 0.5f, 1.0e-5f);
     EXPECT_NEAR (OrvVixAmpAudioProcessor::tunerFeedGain (30.0f), 31.6228f, 1.0e-3f);
-    EXPECT_EQ (OrvVixAmpAudioProcessor::tunerFeedGain (std::numeric_limits<float>::quiet_NaN()), 1.0f);
+    EXPECT_EQ (OrvVixAmpAudioProcessor::tunerFeedGain (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_EQ (OrvVixAmpAudioProcessor::tunerFeedGain (std::numeric_limits<float>::infinity()), 0.0f);
+    EXPECT_EQ (OrvVixAmpAudioProcessor::tunerFeedGain (-std::numeric_limits<float>::infinity()), 0.0f);
 }
 
 TEST (ProcessorTuner, ClosedTunerQueuesNothing)

@@ -18,6 +18,16 @@ struct TimedReading
     TunerReadingRecord record;
 };
 
+// How many threads of this process carry the name (Linux: /proc/self/task/*/comm).
+inline int threadsNamed (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            ++count;
+    return count;
+}
+
 inline double midiToHz (double note, double reference = 440.0)
 {
     return reference * std::pow (2.0, (note - 69.0) / 12.0);

@@ -153,3 +153,14 @@ TEST_F (EditorDialogs, ResolveDialogHostOnlyResolvesALiveHost)
     EXPECT_EQ (OrvVixAmpAudioProcessorEditor::resolveDialogHost (ref), nullptr);
     editor->closeDialog (nullptr); // no host: nothing happens
 }
+
+TEST_F (EditorDialogs, TheDimDarkensWhatTheWindowDrawsOverItsControls)
+{
+    // The selected tab's dot over "amps": white without a card, under the 0.55 black with one.
+    editor->selectTab (1);
+    EXPECT_EQ (paint (*editor).getPixelAt (448, 28).getRed(), 255);
+    editor->showMessage ("t", "m", {});
+    auto* host = editor->getDialogHosts().back().get();
+    ASSERT_TRUE (after (300, [&] { return host->getDim() == 1.0f; }));
+    EXPECT_NEAR (paint (*editor).getPixelAt (448, 28).getRed(), 255 * 0.45, 3);
+}

@@ -82,7 +82,9 @@ TEST_F (EditorFanOut, ListenerSideIsAllocationAndLockFree)
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.deallocations, 0u);
     if (rt::lockCountingAvailable())
+    {
         EXPECT_EQ (counts.locks, 0u);
+    }
 }
 
 TEST_F (EditorFanOut, TabBypassFollowsTheHostAndAmpBypassRelaysTheAmpPage)

@@ -96,5 +96,7 @@ TEST (EditorRealTimeStress, AudioThreadStaysAllocationAndLockFreeWithTheEditorOp
     EXPECT_EQ (counts.allocations, 0u);
     EXPECT_EQ (counts.deallocations, 0u);
     if (rt::lockCountingAvailable())
+    {
         EXPECT_EQ (counts.locks, 0u);
+    }
 }

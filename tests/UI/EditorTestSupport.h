@@ -5,6 +5,7 @@
 #include "Platform/Platform.h"
 #include "UI/PluginEditor.h"
 #include "TestHelpers.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,11 @@
 
 namespace edtest
 {
-// The shared animation clock, moved by hand. Restores the real clock when destroyed.
-// Atomic: the tuner's engine thread reads the same clock.
-struct ManualClock
+// The shared animation clock moved by hand (the interface tests' own), read as `now` here.
+struct ManualClock : uitest::ManualClock
 {
-    explicit ManualClock (juce::uint32 start = 100000) : now (start)
-    {
-        orv::platform::setClockOverride ([this] { return now.load(); }, [this] { return (double) now.load(); });
-    }
-    ~ManualClock() { orv::platform::setClockOverride ({}, {}); }
-    void advance (juce::uint32 ms) { now += ms; }
-    std::atomic<juce::uint32> now;
+    explicit ManualClock (juce::uint32 start = 100000) : uitest::ManualClock (start) {}
+    std::atomic<juce::uint32>& now = ms;
 };
 
 // The editor's 16 ms tick, n times, with the clock moved 16 ms before each.
@@ -41,14 +36,7 @@ inline void pumpPoller (OrvVixAmpAudioProcessorEditor& editor)
     editor.getParameterPoller().timerCallback();
 }
 
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods,
-                                    int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pos, now,
-                             clicks, false);
-}
+using uitest::mouseEvent;
 
 inline juce::ModifierKeys leftButton (int extra = 0)
 {

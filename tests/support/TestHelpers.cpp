@@ -11,9 +11,15 @@ CliRun runCli (const juce::StringArray& args, int timeoutMs)
 {
     juce::StringArray command { ORV_CLI_PATH };
     command.addArray (args);
+    return runProgram (command, false, timeoutMs);
+}
+
+CliRun runProgram (const juce::StringArray& command, bool withStdErr, int timeoutMs)
+{
     juce::ChildProcess child;
     CliRun r;
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
+    if (! child.start (command, withStdErr ? juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr
+                                           : juce::ChildProcess::wantStdOut))
         return r;
     r.out = child.readAllProcessOutput();
     child.waitForProcessToFinish (timeoutMs);

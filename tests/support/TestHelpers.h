@@ -63,6 +63,9 @@ struct CliRun
     juce::String out;
 };
 CliRun runCli (const juce::StringArray& args, int timeoutMs = 120000);
+// Runs any program (the command's first item) the same way, with its standard error too
+// when asked.
+CliRun runProgram (const juce::StringArray& command, bool withStdErr, int timeoutMs = 120000);
 
 // A processor with no parameters and no sound, to own a second parameter tree in a test.
 struct BareProcessor : juce::AudioProcessor

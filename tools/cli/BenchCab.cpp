@@ -1,7 +1,7 @@
-// `bench --target cab`: the two cab slots of one channel, both on, driven as the chain drives
-// them (slot 1 in place, slot 2 on a copy, then the blend). The engines share one message
-// queue and one service lock, as in the processor. engine_build_ms is the mean time the
-// message thread spends building and priming one engine for a new selection.
+// `bench --target cab`: the two cab slots of one channel, both on and both heard, driven as
+// the chain drives them (one shared input, each slot into its own buffer, then the blend).
+// The engines share one service lock, as in the processor. engine_build_ms is the mean time
+// the message thread spends building and priming one engine for a new selection.
 #include "CmdBench.h"
 
 #include "DSP/BuiltInCabIrs.h"
@@ -70,11 +70,13 @@ public:
     void prepare (int) override
     {
         const juce::dsp::ProcessSpec spec { setup.sampleRate, (juce::uint32) setup.maxBlockSize, 1 };
+        input.prepare (setup.maxBlockSize, CabIrEngine::maxIrTaps (setup.sampleRate));
         for (int slot = 0; slot < 2; ++slot)
         {
             engines[slot] = std::make_unique<CabIrEngine>();
             auto& e = *engines[slot];
             wire (e);
+            e.setSharedInput (&input);
             e.prepare (spec);
             if (useBuiltIns)
                 e.selectFactoryIr (cabIndex[slot]);
@@ -93,12 +95,9 @@ public:
         for (int start = 0; start < numSamples; start += setup.maxBlockSize)
         {
             const int n = juce::jmin (setup.maxBlockSize, numSamples - start);
-            juce::FloatVectorOperations::copy (copy, x + start, n);
-            float* one[] = { x + start };
-            float* two[] = { copy };
-            juce::dsp::AudioBlock<float> first (one, 1, (size_t) n), second (two, 1, (size_t) n);
-            engines[0]->processBlock (juce::dsp::ProcessContextReplacing<float> (first));
-            engines[1]->processBlock (juce::dsp::ProcessContextReplacing<float> (second));
+            input.push (x + start, n);
+            engines[0]->processBlock (input, x + start, n);
+            engines[1]->processBlock (input, copy, n);
             juce::FloatVectorOperations::add (x + start, copy, n);
             juce::FloatVectorOperations::multiply (x + start, 0.5f, n);
         }
@@ -108,14 +107,12 @@ public:
     {
         out << "engine_build_ms: " << formatFloat (buildMs) << "\n";
         out << "ir_source: " << (useBuiltIns ? "builtin" : "synthetic") << "\n";
-        out << "convolution_block: " << engines[0]->getConvolutionBlockSize() << "\n";
     }
 
 private:
     void wire (CabIrEngine& e)
     {
         e.setBank (&bank);
-        e.setMessageQueue (&queue);
         e.setServiceLock (&serviceLock);
     }
 
@@ -155,9 +152,9 @@ private:
     Setup setup;
     int cabIndex[2] { 1, 7 };
     bool useBuiltIns = false;
-    // Declared before the engines: every convolution must go before the queue.
-    juce::dsp::ConvolutionMessageQueue queue;
+    // Declared before the engines, which use them.
     std::mutex serviceLock;
+    CabConvolverInput input;
     AmpCore::UserIRBank bank;
     std::unique_ptr<CabIrEngine> engines[2];
     juce::AudioBuffer<float> scratch;

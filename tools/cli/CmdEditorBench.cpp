@@ -33,12 +33,7 @@ BenchOptions parse (Args& args)
                 fail (usage, "--seconds takes a positive number, not \"" + s + "\"");
         }
         else if (flag == "--page")
-        {
-            const auto name = args.next ("--page");
-            o.page = pageIndexForName (name);
-            if (o.page < 0)
-                fail (usage, "--page takes amp, pedals, cab or rack, not \"" + juce::String (name) + "\"");
-        }
+            o.page = nextPageArgument (args);
         else if (flag == "--audio")
         {
             o.audio = args.next ("--audio");

@@ -39,12 +39,7 @@ SnapshotOptions parse (Args& args)
         if (flag == "--out")
             o.out = args.next ("--out");
         else if (flag == "--page")
-        {
-            const auto name = args.next ("--page");
-            o.page = pageIndexForName (name);
-            if (o.page < 0)
-                fail (usage, "--page takes amp, pedals, cab or rack, not \"" + juce::String (name) + "\"");
-        }
+            o.page = nextPageArgument (args);
         else if (flag == "--overlay")
         {
             o.overlay = args.next ("--overlay");

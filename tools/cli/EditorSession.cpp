@@ -23,6 +23,15 @@ int pageIndexForName (const std::string& name)
     return -1;
 }
 
+int nextPageArgument (Args& args)
+{
+    const auto name = args.next ("--page");
+    const int page = pageIndexForName (name);
+    if (page < 0)
+        fail (usage, "--page takes amp, pedals, cab or rack, not \"" + juce::String (name) + "\"");
+    return page;
+}
+
 const char* pageNameForIndex (int index)
 {
     static const char* const names[] { "pedals", "amp", "cab", "rack" };

@@ -49,4 +49,6 @@ int runEditorBench (Args& args);
 // "amp", "pedals", "cab", "rack": the page index; -1 for anything else.
 int pageIndexForName (const std::string& name);
 const char* pageNameForIndex (int index);
+// The value of --page: its page index, or a usage error.
+int nextPageArgument (Args& args);
 } // namespace cli

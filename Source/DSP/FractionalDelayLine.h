@@ -1,0 +1,152 @@
+// A multichannel delay line with a fractional delay, linear or third-order Lagrange
+// interpolation: the arithmetic, positions and interface of JUCE's dsp::DelayLine (so
+// swapping one for the other changes no sample), without its divisions per sample and with
+// the interpolation inlined into the caller's loop.
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace orv
+{
+enum class Interpolation
+{
+    linear,
+    lagrange3rd
+};
+
+template <Interpolation Kind>
+class FractionalDelayLine
+{
+public:
+    explicit FractionalDelayLine (int maximumDelayInSamples = 0) { setMaximumDelayInSamples (maximumDelayInSamples); }
+
+    // Preparing thread (allocates).
+    void setMaximumDelayInSamples (int maxDelayInSamples)
+    {
+        totalSize = std::max (4, maxDelayInSamples + 1);
+        resizeBuffers();
+        reset();
+    }
+    int getMaximumDelayInSamples() const noexcept { return totalSize - 1; }
+
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        channels = (int) spec.numChannels;
+        writePos.assign ((size_t) channels, 0);
+        readPos.assign ((size_t) channels, 0);
+        resizeBuffers();
+        reset();
+    }
+
+    void reset() noexcept
+    {
+        std::fill (writePos.begin(), writePos.end(), 0);
+        std::fill (readPos.begin(), readPos.end(), 0);
+        for (auto& b : buffers)
+            std::fill (b.begin(), b.end(), 0.0f);
+    }
+
+    void setDelay (float newDelayInSamples) noexcept
+    {
+        const auto upperLimit = (float) getMaximumDelayInSamples();
+        delay = juce::jlimit (0.0f, upperLimit, newDelayInSamples);
+        delayInt = static_cast<int> (std::floor (delay));
+        delayFrac = delay - (float) delayInt;
+        if (Kind == Interpolation::lagrange3rd && delayInt >= 1)
+        {
+            delayFrac++;
+            delayInt--;
+        }
+    }
+    float getDelay() const noexcept { return delay; }
+
+    void pushSample (int channel, float sample) noexcept
+    {
+        auto& w = writePos[(size_t) channel];
+        buffers[(size_t) channel][(size_t) w] = sample;
+        w = w > 0 ? w - 1 : totalSize - 1;
+    }
+
+    float popSample (int channel, float delayInSamples = -1.0f, bool updateReadPointer = true) noexcept
+    {
+        if (delayInSamples >= 0)
+            setDelay (delayInSamples);
+        const float result = interpolate (channel);
+        if (updateReadPointer)
+        {
+            auto& r = readPos[(size_t) channel];
+            r = r > 0 ? r - 1 : totalSize - 1;
+        }
+        return result;
+    }
+
+    // Push then pop at the set delay for every sample, in place (one JUCE process call).
+    void process (float* x, int channel, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            pushSample (channel, x[i]);
+            x[i] = popSample (channel);
+        }
+    }
+
+    template <typename ProcessContext>
+    void process (const ProcessContext& context) noexcept
+    {
+        auto& block = context.getOutputBlock();
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            process (block.getChannelPointer (ch), (int) ch, (int) block.getNumSamples());
+    }
+
+private:
+    void resizeBuffers()
+    {
+        buffers.resize ((size_t) std::max (channels, 0));
+        for (auto& b : buffers)
+            b.assign ((size_t) totalSize, 0.0f);
+    }
+
+    int wrapped (int index) const noexcept { return index >= totalSize ? index - totalSize : index; }
+
+    float interpolate (int channel) const noexcept
+    {
+        const float* samples = buffers[(size_t) channel].data();
+        const int index1 = wrapped (readPos[(size_t) channel] + delayInt);
+        if constexpr (Kind == Interpolation::linear)
+        {
+            const float value1 = samples[index1];
+            const float value2 = samples[wrapped (index1 + 1)];
+            return value1 + delayFrac * (value2 - value1);
+        }
+        else
+        {
+            const float value1 = samples[index1];
+            const float value2 = samples[wrapped (index1 + 1)];
+            const float value3 = samples[wrapped (wrapped (index1 + 1) + 1)];
+            const float value4 = samples[wrapped (wrapped (wrapped (index1 + 1) + 1) + 1)];
+
+            const auto d1 = delayFrac - 1.f;
+            const auto d2 = delayFrac - 2.f;
+            const auto d3 = delayFrac - 3.f;
+
+            const auto c1 = -d1 * d2 * d3 / 6.f;
+            const auto c2 = d2 * d3 * 0.5f;
+            const auto c3 = -d1 * d3 * 0.5f;
+            const auto c4 = d1 * d2 / 6.f;
+
+            return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
+        }
+    }
+
+    std::vector<std::vector<float>> buffers;
+    std::vector<int> writePos, readPos;
+    int channels = 0;
+    int totalSize = 4;
+    float delay = 0.0f, delayFrac = 0.0f;
+    int delayInt = 0;
+};
+} // namespace orv

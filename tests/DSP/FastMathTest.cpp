@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "DSP/FastMath.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+int64_t ulpsApart (float a, float b)
+{
+    int32_t ia, ib;
+    std::memcpy (&ia, &a, 4);
+    std::memcpy (&ib, &b, 4);
+    // Order negative floats below positive ones.
+    const int64_t oa = ia < 0 ? (int64_t) INT32_MIN - ia : ia, ob = ib < 0 ? (int64_t) INT32_MIN - ib : ib;
+    return std::abs (oa - ob);
+}
+
+// Every 997th float of [-12, 12] (both signs, denormals and zeros included), and the edges.
+std::vector<float> probes()
+{
+    std::vector<float> v { 0.0f, -0.0f, 0.625f, -0.625f, 9.0f, 1.0e30f, -1.0e30f, INFINITY, -INFINITY };
+    for (uint32_t u = 0; u < 0x41400000u; u += 997)
+    {
+        float f;
+        std::memcpy (&f, &u, 4);
+        v.push_back (f);
+        v.push_back (-f);
+    }
+    return v;
+}
+} // namespace
+
+TEST (FastMath, TanhIsWithinOneUlpEverywhere)
+{
+    const auto x = probes();
+    std::vector<float> block (x.size()), baseline (x.size());
+    orv::tanhBlock (x.data(), block.data(), (int) x.size());
+    orv::tanhBlockBaseline (x.data(), baseline.data(), (int) x.size());
+
+    int64_t worst = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float exact = (float) std::tanh ((double) x[i]);
+        for (float got : { orv::fastTanh (x[i]), block[i], baseline[i] })
+            worst = std::max (worst, ulpsApart (got, exact));
+        ASSERT_LE (worst, 1) << "x = " << x[i];
+    }
+    EXPECT_EQ (orv::fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (block[0], 0.0f);
+}
+
+// Block lengths that leave a remainder, in place.
+TEST (FastMath, TanhBlockHandlesAnyLengthInPlace)
+{
+    for (int n = 0; n < 20; ++n)
+    {
+        std::vector<float> x ((size_t) n + 1, 7.0f);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = 0.1f * (float) i - 0.9f;
+        const auto original = x;
+        orv::tanhBlock (x.data(), x.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_LE (ulpsApart (x[(size_t) i], (float) std::tanh ((double) original[(size_t) i])), 1);
+        EXPECT_EQ (x[(size_t) n], 7.0f); // nothing written past the end
+    }
+}
+
+// sin within 2 ulp where the rack's oscillators call it, and at its zeros and peaks.
+TEST (FastMath, SinIsWithinTwoUlpUpToTwenty)
+{
+    std::vector<float> x { 0.0f, -0.0f, 3.14159274f, -3.14159274f, 1.57079637f, 6.28318548f, 20.0f, -20.0f };
+    for (uint32_t u = 0; u < 0x41a00000u; u += 1009)
+    {
+        float f;
+        std::memcpy (&f, &u, 4);
+        x.push_back (f);
+        x.push_back (-f);
+    }
+    std::vector<float> block (x.size()), baseline (x.size());
+    orv::sinBlock (x.data(), block.data(), (int) x.size());
+    orv::sinBlockBaseline (x.data(), baseline.data(), (int) x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float exact = (float) std::sin ((double) x[i]);
+        for (float got : { orv::fastSin (x[i]), block[i], baseline[i] })
+            ASSERT_LE (ulpsApart (got, exact), 2) << "x = " << x[i];
+    }
+}
