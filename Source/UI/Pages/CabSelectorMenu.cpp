@@ -104,6 +104,7 @@ void CabSelector::showCabMenu()
 {
     if (menuOpen)
         return;
+    refreshIfSlotChanged(); // the menu lists and ticks what plays
 
     orvLAB::presets::SharedMenuRequest request;
     request.parent = getTopLevelComponent();
