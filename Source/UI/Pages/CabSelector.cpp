@@ -262,6 +262,7 @@ int CabSelector::getSelectedIndex() const
 
 void CabSelector::stepBack()
 {
+    refreshIfSlotChanged(); // a step starts from what plays, even before the editor's tick
     flashHighlight();
     if (! userMode)
     {
@@ -276,6 +277,7 @@ void CabSelector::stepBack()
 
 void CabSelector::stepForward()
 {
+    refreshIfSlotChanged();
     flashHighlight();
     if (! userMode)
     {

@@ -2,6 +2,7 @@
 #include "PageTestSupport.h"
 
 #include "UI/FlashAnimation.h"
+#include "UI/HoverAnimation.h"
 
 using namespace pagetest;
 
@@ -85,7 +86,7 @@ TEST_F (AmpPage, AToggleClickFadesItsTextFromTheRightColour)
     set ("ampCh1PowerAmp6L6", 1);
     setChannel (false);
 
-    edtest::click (*hpf); // turns on: grey to white
+    edtest::click (*hpf); // turns on: grey to white over 250 ms
     juce::Colour c;
     ASSERT_TRUE (getColourTransition (*hpf, c));
     EXPECT_EQ (c, juce::Colour (0xFF6C6E6F));
@@ -94,9 +95,28 @@ TEST_F (AmpPage, AToggleClickFadesItsTextFromTheRightColour)
     ASSERT_TRUE (getColourTransition (*valve, c));
     EXPECT_EQ (c, juce::Colours::white);
 
-    clock.advance (260);
+    clock.advance (125);
+    ASSERT_TRUE (getColourTransition (*hpf, c));
+    const auto halfway = juce::Colour (0xFF6C6E6F).interpolatedWith (juce::Colours::white, 0.5f);
+    EXPECT_NEAR (c.getRed(), halfway.getRed(), 2);
+    EXPECT_NEAR (c.getBlue(), halfway.getBlue(), 2);
+    clock.advance (135);
     tickTransitions();
     EXPECT_FALSE (getColourTransition (*hpf, c));
+
+    // Under the pointer the grey is lighter: #FFB6B7B7 at full hover.
+    auto* tight = amp().cardToggles()[1];
+    set ("ampCh1Djent", 0);
+    settle();
+    setHoverFadeTarget (*tight, true);
+    for (int i = 0; i < 20; ++i)
+    {
+        clock.advance (16);
+        tickHoverFaders (clock.now);
+    }
+    edtest::click (*tight);
+    ASSERT_TRUE (getColourTransition (*tight, c));
+    EXPECT_EQ (c, juce::Colour (0xFFB6B7B7));
 }
 
 TEST_F (AmpPage, TheArtFollowsChannelAndBypass)

@@ -1,6 +1,8 @@
 // The cab EQ card: cap positions, the section fades and the section-on rule.
 #include "PageTestSupport.h"
 
+#include <thread>
+
 using namespace pagetest;
 
 namespace
@@ -94,20 +96,31 @@ TEST_F (EqCard, ADoubleClickOnUnmudWhileOffResetsTheThresholdAndTurnsItOn)
     EXPECT_EQ (raw ("cabEqBypass"), bypass); // the other section is left alone
 }
 
-TEST_F (EqCard, EveryValueChangeRaisesTheCabEqFlag)
+// The processor raises the flag itself when a host moves an EQ parameter; the card raises it
+// again once the change reaches its slider on the message thread. A host on another thread
+// shows the card's part: the processor's raise is taken before the slider catches up.
+TEST_F (EqCard, EveryValueChangeRaisesTheCabEqFlagAlsoAHostsOnceItReachesTheSlider)
 {
-    const char* ids[] { "cabEqHPF", "eq60", "eq8k", "cabEqLPF", "unmudThresh" };
-    for (auto* id : ids)
+    constexpr auto flag = OrvVixAmpAudioProcessor::ChangeFlag::cabEq;
+    const std::pair<int, const char*> bands[] { { 0, "cabEqHPF" }, { 1, "eq60" }, { 8, "eq8k" }, { 9, "cabEqLPF" },
+                                                { 10, "unmudThresh" } };
+    for (const auto& [band, id] : bands)
     {
-        processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::cabEq);
         auto& parameter = this->parameter (id);
-        parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.2f : 0.8f); // as a host would
-        EXPECT_TRUE (processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::cabEq)) << id;
+        const double before = card().getSlider (band).getValue();
+        std::thread host ([&] { parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.2f : 0.8f); });
+        host.join();
+        processor->takeChangeFlag (flag); // the processor's own raise
+        for (int i = 0; i < 400 && card().getSlider (band).getValue() == before; ++i)
+            uitest::pumpMessages (5);
+        ASSERT_NE (card().getSlider (band).getValue(), before) << band;
+        EXPECT_TRUE (processor->takeChangeFlag (flag)) << band;
     }
-    // The slider itself raises it, whoever moved it.
-    processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::cabEq);
+
+    // A value the slider itself takes raises it too.
+    processor->takeChangeFlag (flag);
     card().getSlider (2).setValue (3.0, juce::sendNotificationSync);
-    EXPECT_TRUE (processor->takeChangeFlag (OrvVixAmpAudioProcessor::ChangeFlag::cabEq));
+    EXPECT_TRUE (processor->takeChangeFlag (flag));
 }
 
 TEST_F (EqCard, TheCardFollowsTheSwitchesThroughThePage)

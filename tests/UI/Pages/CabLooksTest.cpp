@@ -51,22 +51,36 @@ TEST (CabBarLook, TheFillRunsToTheThumbExceptOnTheBlendBarOrWhileDisabled)
     EXPECT_EQ (atStart.getPixelAt (40, cy), juce::Colour (0xFF2D2D2D));
 }
 
-TEST (CabBarLook, TheThumbShadowIsDarkerOnItsLeft)
+// The shadow's two layers are mirror images about the thumb, black at alpha 56 and 82 on its
+// left and 31 and 46 on its right: mirrored pixels differ by about that ratio (1.8, a little
+// less where the two layers overlap), and the deepest left shade, just outside the thumb,
+// comes from both layers together.
+TEST (CabBarLook, TheThumbShadowIsDarkerOnItsLeftByTheLayersAlphas)
 {
     juce::Slider bar;
     bar.getProperties().set ("orvHideProgressFill", true);
-    // Drawn on white, away from the track, where only the shadow reaches.
     CabView::XYSliderLookAndFeel look;
     juce::Image image (juce::Image::ARGB, barWidth, barHeight, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::white);
-    look.drawLinearSlider (g, 0, 0, barWidth, barHeight, 96.0f, 0.0f, (float) barWidth,
-                           juce::Slider::LinearHorizontal, bar);
-    const int y = barHeight / 2 - 5;
-    const auto leftShade = image.getPixelAt (96 - 9, y).getBrightness();
-    const auto rightShade = image.getPixelAt (96 + 9, y).getBrightness();
-    EXPECT_LT (leftShade, rightShade);
-    EXPECT_LT (rightShade, 1.0f);
+    {
+        juce::Graphics g (image);
+        look.drawLinearSlider (g, 0, 0, barWidth, barHeight, 96.0f, 0.0f, (float) barWidth,
+                               juce::Slider::LinearHorizontal, bar);
+    }
+    const int y = barHeight / 2 - 4; // above the track, inside the shadow's height
+    for (int d : { 9, 11, 13 })
+    {
+        // Pixel 96 - d - 1 and pixel 96 + d have their centres d + 0.5 either side of 96.
+        const float left = image.getPixelAt (96 - d - 1, y).getFloatAlpha();
+        const float right = image.getPixelAt (96 + d, y).getFloatAlpha();
+        ASSERT_GT (right, 0.0f) << d;
+        EXPECT_GT (left / right, 1.6f) << d;
+        EXPECT_LT (left / right, 1.95f) << d;
+    }
+    // Just outside the thumb on the centre line of the shadow: both layers, each three
+    // quarters of the way to its darkest, composite to about a third.
+    const float deepest = image.getPixelAt (96 - 9, barHeight / 2 - 3).getFloatAlpha();
+    EXPECT_GT (deepest, 0.25f);
+    EXPECT_LT (deepest, 0.42f);
 }
 
 TEST_F (PageFixture, ThePhaseSwitchIsRedWhileFlippedWhateverItsToggleSays)

@@ -154,6 +154,25 @@ TEST_F (CabPage, RandoLeavesAOneIrUserSlotAlone)
     EXPECT_NE (cab().getSelector (2)->getSelectedIndex(), before2);
 }
 
+TEST_F (CabPage, RandoSwapsTwoCabs)
+{
+    processor->setUserIRBank (bankOf ({ "a", "b" }));
+    auto& s1 = *cab().getSelector (1);
+    auto& s2 = *cab().getSelector (2);
+    s1.showUserIr (1);
+    s2.showUserIr (2);
+    for (unsigned seed : { 1u, 2u, 3u })
+    {
+        CabView::seedRandomEngineForTest (seed);
+        const int before1 = s1.getSelectedIndex(), before2 = s2.getSelectedIndex();
+        cab().randomizeCabs();
+        EXPECT_EQ (s1.getSelectedIndex(), before2) << seed;
+        EXPECT_EQ (s2.getSelectedIndex(), before1) << seed;
+        EXPECT_EQ (processor->getUserCabIrIndex (1), before2);
+        EXPECT_EQ (processor->getUserCabIrIndex (2), before1);
+    }
+}
+
 TEST_F (CabPage, TheEqSwitchWritesTheInvertedBypassInOneGestureAndItsLedFollows)
 {
     set ("cabEqBypass", 1);
@@ -175,6 +194,29 @@ TEST_F (CabPage, TheEqSwitchWritesTheInvertedBypassInOneGestureAndItsLedFollows)
     set ("cabEqBypass", 1);
     settle();
     EXPECT_FALSE (cab().getEqButton().getToggleState());
+}
+
+TEST_F (CabPage, TheUnmudSwitchWritesItsParameterInOneGestureAndItsLedFollows)
+{
+    set ("unmudOn", 0);
+    settle();
+    auto& button = cab().getUnmudButton();
+    const auto centre = button.getBounds().getCentre();
+    const auto dark = edtest::paint (cab()).getPixelAt (centre.x, centre.y);
+    ParameterWatch watch (*processor);
+    button.triggerClick();
+    uitest::pumpMessages (10);
+    settle();
+    EXPECT_EQ (raw ("unmudOn"), 1.0f);
+    EXPECT_EQ (watch.touched(), std::set<juce::String> { "unmudOn" });
+    EXPECT_EQ (watch.of ("unmudOn").begins, 1);
+    EXPECT_EQ (watch.of ("unmudOn").ends, 1);
+    EXPECT_NE (edtest::paint (cab()).getPixelAt (centre.x, centre.y), dark);
+
+    set ("unmudOn", 0); // a host change darkens it again
+    settle();
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (edtest::paint (cab()).getPixelAt (centre.x, centre.y), dark);
 }
 
 TEST_F (CabPage, TheUnmudGlowRepaintsOnlyForAMoveAboveOnePercent)

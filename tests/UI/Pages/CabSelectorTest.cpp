@@ -283,12 +283,46 @@ TEST_F (Selector, ChangesOfTheSlotMadeElsewhereAreShown)
     EXPECT_EQ (index, juce::roundToInt (raw ("cab2Index")));
 }
 
-TEST_F (Selector, TheLoadingStateShowsProgress)
+// A change of the slot made elsewhere (a host restore) and a click before the editor's next
+// tick: the arrows and the menu start from what plays, not from what the box still shows.
+TEST_F (Selector, ArrowsAndTheMenuStartFromWhatPlaysBeforeTheNextTick)
 {
+    useBank ({ "a", "b", "c" });
+    s1().selectFactoryCab (5);
+    processor->selectUserCabIr (1, 2);
+    s1().stepForward();
+    EXPECT_EQ (shown (s1()), "User: c");
+    EXPECT_EQ (processor->getUserCabIrIndex (1), 3);
+    EXPECT_EQ (raw ("cab1Index"), 5.0f);
+
+    processor->clearUserCabIr (1);
+    s1().stepBack();
+    EXPECT_FALSE (s1().isInUserMode());
+    EXPECT_EQ (raw ("cab1Index"), 4.0f);
+    EXPECT_EQ (processor->getUserCabIrIndex (1), 0);
+
+    processor->selectUserCabIr (1, 1);
+    s1().showCabMenu();
+    EXPECT_EQ (shown (s1()), "User: a");
+    EXPECT_EQ (s1().menuScrollRow(), 3);
+}
+
+// While a load runs the box shows its progress in place of the choice, as if that were
+// its text, and the choice comes back once the load ends.
+TEST_F (Selector, TheLoadingStateShowsProgressInTheBox)
+{
+    auto& box = s1().getComboBox();
+    const auto choice = edtest::paint (box);
     s1().setLoadingState (3, 40);
     EXPECT_EQ (s1().loadingText(), "Loading 3/40");
+    const auto loading = edtest::paint (box);
     s1().clearLoadingState();
     EXPECT_EQ (s1().loadingText(), "");
+    EXPECT_EQ (differingPixels (edtest::paint (box), choice, choice.getBounds()), 0);
+
+    box.setText ("Loading 3/40", juce::dontSendNotification);
+    EXPECT_EQ (differingPixels (edtest::paint (box), loading, loading.getBounds()), 0);
+    EXPECT_GT (differingPixels (choice, loading, loading.getBounds()), 0);
 }
 
 TEST_F (Selector, ThePresetProviderReadsAndRestoresTheSlotsThroughTheSelectors)

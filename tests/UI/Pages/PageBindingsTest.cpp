@@ -99,32 +99,49 @@ TEST_F (PageBindings, AfterAChannelChangeTheKnobsAndTogglesDriveOnlyThatChannel)
     EXPECT_EQ (amp().getKnob (6).getTooltip(), "Amp Output (post power amp)");
 }
 
-TEST_F (PageBindings, AChannelChangeWaitsWhileAKnobIsHeld)
+// Host automation of "channelSwitch" while a bound control is held: the held control's
+// gesture ends on its own parameter, and only then does the page rebind.
+TEST_F (PageBindings, AChannelChangeWaitsWhileAKnobOrToggleIsHeld)
 {
-    set ("channelSwitch", 0);
-    settle();
-    auto& knob = amp().getKnob (2);
-    const auto start = centreOf (knob);
-    ParameterWatch watch (*processor);
-    knob.mouseDown (uitest::mouseEvent (knob, start, left()));
+    amp().toggleAdvancedPanel();
+    struct Case
     {
-        ScopedHeld held (knob);
-        set ("channelSwitch", 1); // host automation mid-drag
+        juce::Component* control;
+        const char* held;
+        const char* other;
+        float dy;
+    };
+    const Case cases[] { { &amp().getKnob (2), "ampCh1Bass", "ampCh2Bass", -30.0f },
+                         { amp().cardToggles()[0], "ampCh1HPF", "ampCh2HPF", 0.0f } };
+    for (const auto& c : cases)
+    {
+        set ("channelSwitch", 0);
         settle();
-        EXPECT_FALSE (amp().isShowingChannel2());
-        EXPECT_TRUE (amp().isChannelChangePending());
-        knob.mouseDrag (uitest::mouseEvent (knob, start - juce::Point<float> (0, 30), left(), 1, true, start));
-    }
-    const auto release = uitest::mouseEvent (knob, start - juce::Point<float> (0, 30), left(), 1, true, start);
-    knob.mouseUp (release);
-    amp().mouseUp (release); // the page listens to its knobs' releases
+        ASSERT_FALSE (amp().isShowingChannel2());
+        auto& control = *c.control;
+        const auto start = centreOf (control);
+        const auto to = start + juce::Point<float> (0, c.dy);
+        ParameterWatch watch (*processor);
+        control.mouseDown (uitest::mouseEvent (control, start, left()));
+        {
+            ScopedHeld held (control);
+            set ("channelSwitch", 1);
+            settle();
+            EXPECT_FALSE (amp().isShowingChannel2()) << c.held;
+            EXPECT_TRUE (amp().isChannelChangePending()) << c.held;
+            if (c.dy != 0.0f)
+                control.mouseDrag (uitest::mouseEvent (control, to, left(), 1, true, start));
+        }
+        const auto release = uitest::mouseEvent (control, to, left(), 1, c.dy != 0.0f, start);
+        control.mouseUp (release);
+        amp().mouseUp (release); // the page listens to its controls' releases
 
-    EXPECT_TRUE (amp().isShowingChannel2());
-    EXPECT_FALSE (amp().isChannelChangePending());
-    const auto bass1 = watch.of ("ampCh1Bass");
-    EXPECT_EQ (bass1.begins, 1);
-    EXPECT_EQ (bass1.ends, 1);
-    EXPECT_EQ (watch.of ("ampCh2Bass").begins + watch.of ("ampCh2Bass").ends, 0);
+        EXPECT_TRUE (amp().isShowingChannel2()) << c.held;
+        EXPECT_FALSE (amp().isChannelChangePending()) << c.held;
+        EXPECT_EQ (watch.of (c.held).begins, 1) << c.held;
+        EXPECT_EQ (watch.of (c.held).ends, 1) << c.held;
+        EXPECT_EQ (watch.of (c.other).begins + watch.of (c.other).ends + watch.of (c.other).changes, 0) << c.held;
+    }
 }
 
 TEST_F (PageBindings, AmpHotspotAndChannelButton)
@@ -203,9 +220,18 @@ TEST_F (PageBindings, ChorusPositionDrawsItsOffAndOnImages)
     settle();
     const auto post = edtest::paint (*button);
 
-    EXPECT_GT (differingPixels (pre, post, pre.getBounds()), 0);
-    EXPECT_GT (drawnPixels (pre), 0); // one of the two is always drawn
-    EXPECT_GT (drawnPixels (post), 0);
+    // "Pre" shows the off lamp, "Post" the on lamp; one of the two is always drawn.
+    auto drawn = [&] (const char* resource)
+    {
+        juce::Image image (juce::Image::ARGB, button->getWidth(), button->getHeight(), true);
+        juce::Graphics g (image);
+        orvLAB::ui::pages::drawStretched (g, orvLAB::ui::pages::loadPageImage (resource), image.getBounds().toFloat());
+        return image;
+    };
+    const auto offLamp = drawn ("VIX_RACK_CHO_LED_OFF_png"), onLamp = drawn ("VIX_RACK_CHO_LED_ON_png");
+    ASSERT_GT (differingPixels (offLamp, onLamp, offLamp.getBounds()), 0);
+    EXPECT_EQ (differingPixels (pre, offLamp, pre.getBounds()), 0);
+    EXPECT_EQ (differingPixels (post, onLamp, post.getBounds()), 0);
     ParameterWatch watch (*processor);
     button->mouseDown (uitest::mouseEvent (*button, centreOf (*button), left()));
     settle();

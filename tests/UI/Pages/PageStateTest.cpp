@@ -3,6 +3,7 @@
 #include "PageTestSupport.h"
 
 #include "UI/AaxAutomation.h"
+#include "UI/EditorPresetImpl.h"
 
 using namespace pagetest;
 
@@ -29,32 +30,37 @@ juce::MemoryBlock wavBytes()
 }
 } // namespace
 
-TEST (PagesAndState, OpeningAndClosingChangesNoParameterAndNoStateByte)
+// An editor that opens on each page in turn (the tab the processor remembers), ticks and
+// closes: not a parameter, not a byte of the state and not the modified flag moves.
+TEST (PagesAndState, OpeningAndClosingOnEachPageChangesNoParameterAndNoStateByte)
 {
     testutil::ScopedAppDataFolder appData;
     ManualClock clock;
     OrvVixAmpAudioProcessor processor;
     processor.timerCallback();
-    const auto before = stateOf (processor);
+    testutil::setPlain (processor, "cab2On", 0); // the blend memory has something to do
+    testutil::setPlain (processor, "delayRackSync", 1);
+    testutil::setPlain (processor, "channelSwitch", 1);
+    for (int tab = 0; tab < 4; ++tab)
     {
+        processor.setLastTab (tab);
+        const auto before = stateOf (processor);
+        const bool modified = processor.isPresetModified();
         ParameterWatch watch (processor);
         for (int round = 0; round < 2; ++round)
         {
             auto editor = std::make_unique<OrvVixAmpAudioProcessorEditor> (processor);
-            for (int tab = 0; tab < 4; ++tab)
-            {
-                editor->selectTab (tab);
-                edtest::tick (*editor, clock, 5);
-                uitest::pumpMessages (10);
-            }
-            editor->selectTab (juce::roundToInt ((float) processor.getLastTab()));
+            ASSERT_EQ (editor->getCurrentTab(), tab);
+            ASSERT_TRUE (editor->getPage (tab)->isVisible());
+            edtest::tick (*editor, clock, 10);
+            edtest::pumpPoller (*editor);
+            uitest::pumpMessages (10);
         }
-        EXPECT_TRUE (watch.touched().empty());
+        uitest::pumpMessages (10);
+        EXPECT_TRUE (watch.touched().empty()) << tab;
+        EXPECT_TRUE (stateOf (processor) == before) << tab;
+        EXPECT_EQ (processor.isPresetModified(), modified) << tab;
     }
-    processor.setLastTab (1);
-    auto after = stateOf (processor);
-    // The remembered tab is the only thing a session may move; it was put back above.
-    EXPECT_EQ (after, before);
 }
 
 TEST_F (PageFixture, AHostRestoreShowsOnEveryPage)
@@ -108,6 +114,49 @@ TEST_F (PageFixture, AHostRestoreShowsOnEveryPage)
     folder.deleteRecursively();
 }
 
+// A preset saved from one sound and loaded over another shows on every page at once: the
+// knobs and switches, the delay time binding, the amp channel and the cab blend memory.
+TEST_F (PageFixture, APresetLoadShowsOnEveryPage)
+{
+    set ("channelSwitch", 1);
+    set ("ampCh2Treble", 2.5f);
+    set ("delayRackSync", 1);
+    set ("delayRackDivision", 3);
+    set ("elegantePedalOn", 1);
+    set ("cab1On", 1);
+    set ("cab2On", 0);
+    set ("cabBlend", 0.6f);
+    set ("cabEqBypass", 0);
+    settle();
+    auto* provider = editor->getPresetProvider();
+    ASSERT_TRUE (provider->savePreset ("User/Pages", true));
+
+    // Another sound: CLEAN, free delay time, both cabs at a blend of 0.3.
+    set ("channelSwitch", 0);
+    set ("delayRackSync", 0);
+    set ("elegantePedalOn", 0);
+    set ("cab2On", 1);
+    set ("cabEqBypass", 1);
+    settle();
+    editor->refreshAllViews(); // both cabs on: the page's memory starts from here
+    set ("cabBlend", 0.3f);
+    settle();
+
+    ASSERT_TRUE (provider->loadPreset ("User/Pages"));
+    EXPECT_TRUE (amp().isShowingChannel2());
+    EXPECT_NEAR (amp().getKnob (4).getValue(), 2.5, 1e-6);
+    EXPECT_EQ (rack().getKnob (0).getMaximum(), 13.0);
+    EXPECT_EQ (rack().getKnob (0).getValue(), 3.0);
+    EXPECT_TRUE (pedals().getFootswitch (1).getToggleState());
+    EXPECT_FALSE (cab().getBlendBar().isEnabled());
+    EXPECT_EQ (cab().getBlendReadout().getText(), "100% CAB 1");
+    // The preset's blend is kept for when both cabs play again; only cab 1 plays now.
+    EXPECT_NEAR (cab().savedBlend, 0.6f, 1e-6);
+    EXPECT_EQ (raw ("cabBlend"), 0.0f);
+    settle();
+    EXPECT_TRUE (cab().getEqButton().getToggleState());
+}
+
 TEST (PagesUnderAax, TheDelayTimeKnobsTagFollowsTheSyncAtOnce)
 {
     testutil::ScopedAppDataFolder appData;
@@ -132,14 +181,24 @@ TEST (PagesUnderAax, TheDelayTimeKnobsTagFollowsTheSyncAtOnce)
     editor.reset();
 }
 
-TEST_F (PageFixture, KnobsTurnWithTheWheel)
+TEST_F (PageFixture, KnobsTurnWithTheWheelAndADoubleClickPutsThemBackToTheirDefault)
 {
-    for (auto* knob : { (juce::Slider*) &pedals().getKnob (3), (juce::Slider*) &amp().getKnob (0),
-                        (juce::Slider*) &cab().getKnob (0), (juce::Slider*) &rack().getKnob (5) })
+    const std::pair<juce::Slider*, const char*> knobs[] { { &pedals().getKnob (3), "elegantePedalDrive" },
+                                                          { &amp().getKnob (0), "ampCh1Vol1" },
+                                                          { &cab().getKnob (0), "cab1Vol" },
+                                                          { &cab().getEqCard()->getSlider (4), "eq500" },
+                                                          { &rack().getKnob (5), "reverbRackPredelay" } };
+    set ("channelSwitch", 0);
+    settle();
+    for (const auto& [knob, id] : knobs)
     {
         const double before = knob->getValue();
         juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
         knob->mouseWheelMove (uitest::mouseEvent (*knob, centreOf (*knob), juce::ModifierKeys()), wheel);
-        EXPECT_NE (knob->getValue(), before);
+        EXPECT_NE (knob->getValue(), before) << id;
+
+        auto& p = parameter (id);
+        knob->mouseDoubleClick (uitest::mouseEvent (*knob, centreOf (*knob), left(), 2));
+        EXPECT_FLOAT_EQ (p.getValue(), p.getDefaultValue()) << id;
     }
 }
