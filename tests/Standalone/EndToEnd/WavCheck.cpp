@@ -3,6 +3,7 @@
 // Base64 for seeding "filterState", reading a settings file, and a recorded test tone.
 //
 //   orvvix-wav-check info FILE.wav
+//   orvvix-wav-check closed FILE.wav
 //   orvvix-wav-check raw IN.wav OUT.f32 [SECONDS]
 //   orvvix-wav-check di DI.wav FED.f32
 //   orvvix-wav-check compare A.wav B.wav MAX_STEPS [SKIP_FRAMES]
@@ -74,6 +75,27 @@ int info (const juce::File& f)
                  reader->numChannels, (long long) reader->lengthInSamples, reader->metadataValues.size(),
                  chunkList (f).replaceCharacter (' ', ',').toRawUTF8());
     return 0;
+}
+
+// Whether the header counts every byte of the file: true once the writer has finished the
+// take (while it runs, the header is rewritten only about once a second).
+int closed (const juce::File& f)
+{
+    juce::MemoryBlock data;
+    if (! f.loadFileAsData (data) || data.getSize() < 12)
+        return fail ("not a readable file: " + f.getFullPathName(), 2);
+    const auto* b = static_cast<const char*> (data.getData());
+    const auto total = (juce::int64) data.getSize();
+    if (juce::String (b, 4) != "RIFF" || (juce::int64) juce::ByteOrder::littleEndianInt (b + 4) != total - 8)
+        return 1;
+    for (juce::int64 pos = 12; pos + 8 <= total;)
+    {
+        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (b + pos + 4);
+        if (juce::String (b + pos, 4) == "data")
+            return pos + 8 + size == total ? 0 : 1;
+        pos += 8 + size + (size & 1);
+    }
+    return 1;
 }
 
 int raw (const juce::File& in, const juce::File& out, double seconds)
@@ -210,6 +232,8 @@ int main (int argc, char** argv)
 
     if (a[0] == "info" && a.size() == 2)
         return info (file (1));
+    if (a[0] == "closed" && a.size() == 2)
+        return closed (file (1));
     if (a[0] == "raw" && (a.size() == 3 || a.size() == 4))
         return raw (file (1), file (2), a.size() == 4 ? a[3].getDoubleValue() : 0.0);
     if (a[0] == "di" && a.size() == 3)
@@ -235,5 +259,5 @@ int main (int argc, char** argv)
         return setting (file (1), a[2]);
     if (a[0] == "tone" && a.size() == 4)
         return tone (file (1), a[2].getDoubleValue(), a[3].getDoubleValue());
-    return fail ("usage: orvvix-wav-check info|raw|di|compare|base64|unbase64|setting|tone ...", 2);
+    return fail ("usage: orvvix-wav-check info|closed|raw|di|compare|base64|unbase64|setting|tone ...", 2);
 }

@@ -53,10 +53,51 @@ wait_exit() {
     return 1
 }
 
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Holds while the command after it keeps succeeding for $1 seconds.
+holds_for() {
+    local limit=$1; shift
+    local end=$(( $(now_ms) + limit * 1000 ))
+    while [ "$(now_ms)" -lt $end ]; do
+        "$@" >/dev/null 2>&1 || return 1
+        sleep 0.05
+    done
+}
+
+# The audio frames a take file holds on disk so far (JUCE's mono and stereo header is 104
+# bytes; 24-bit samples), whatever its header says yet.
+disk_frames() {
+    local size channels=$2
+    size=$(stat -c %s "$1" 2>/dev/null) || { echo 0; return; }
+    echo $(( size > 104 ? (size - 104) / (3 * channels) : 0 ))
+}
+has_frames() { [ "$(disk_frames "$1" "$2")" -ge "$3" ]; }
+
+# A finished take file: its header counts every byte, and nothing more arrives.
+take_closed() {
+    local size
+    "$CHECK" closed "$1" || return 1
+    size=$(stat -c %s "$1")
+    sleep 0.3
+    [ "$(stat -c %s "$1")" = "$size" ] && "$CHECK" closed "$1"
+}
+wait_take_closed() {
+    local n=$1 f
+    for f in DI Amp; do
+        wait_for 10 take_closed "$rec/orvVIX Rec $n $f.wav" || die "Rec $n $f was not finished"
+    done
+}
+
 # ---- Servers ---------------------------------------------------------------------------
+# On a loaded machine the test's processes go first (nice runs the command anyway where a
+# higher priority is not allowed), and the server gives a late client 5 s before it drops it.
+# Its synchronous mode (-S) would lose no audio to a late cycle, but hangs the server once a
+# client is killed with -9.
+PRIO=(nice -n -10)
 export JACK_DEFAULT_SERVER="orvvix-e2e-$$"
 start_jack() {
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+    "${PRIO[@]}" jackd --no-realtime -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     J=$!
     started+=("$J")
     jack_wait -w -t 10 > /dev/null 2>&1 || die "the JACK server did not start"
@@ -100,61 +141,81 @@ setting() { "$CHECK" setting "$settings" "$1"; }
 
 # ---- The program ------------------------------------------------------------------------
 start_app() {
-    "$APP" > "$work/app.log" 2>&1 &
+    "${PRIO[@]}" "$APP" > "$work/app.log" 2>&1 &
     A=$!
     started+=("$A")
 }
+# The program's window once it is on screen at its full size (JUCE replaces its first X
+# window while the window sets itself up; only the shown one counts).
 find_window() {
-    W=$(xdotool search --name '^orvVIX$' 2>/dev/null | head -n 1)
-    [ -n "$W" ]
+    local id
+    id=$(xdotool search --onlyvisible --name '^orvVIX$' 2>/dev/null | head -n 1)
+    [ -n "$id" ] && xdotool getwindowgeometry "$id" 2>/dev/null | grep -q "Geometry: 992x769" && W=$id
 }
+# X delivers the events of clicks and keys to the program in the order they were made, and
+# each click acts inside its own event: a click on what an earlier one opened needs no wait.
 click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
 MUTE_X=72 REC_X=800 BUTTON_Y=24
 
 start_app_with_window() {
     start_app
-    wait_for 20 find_window || { cat "$work/app.log"; die "no orvVIX window"; }
+    wait_for 30 find_window || { cat "$work/app.log"; die "no orvVIX window"; }
     wait_for 20 bash -c "jack_lsp | grep -qx 'orvVIX:in_1'" || die "no orvVIX ports on the JACK server"
-    sleep 0.5
-    # JUCE replaces its first X window while the window sets itself up: look again.
-    find_window || die "the orvVIX window went away"
 }
+start_openbox() {
+    "${PRIO[@]}" openbox > "$work/openbox-$1.log" 2>&1 &
+    O=$!
+    started+=("$O")
+    wait_for 10 wmctrl -m || die "openbox did not start"
+}
+stop_openbox() { kill "$O"; wait "$O" 2>/dev/null || true; }
 
 # ---- 1-4: a take fed by the JACK client -------------------------------------------------
 start_app_with_window
 log "window $W; $(grep -m1 'audio on' "$work/app.log" || true)"
-"$FEEDER" feeder "$work/fed.f32" > "$work/feeder.log" 2>&1 &
+"${PRIO[@]}" "$FEEDER" feeder "$work/fed.f32" > "$work/feeder.log" 2>&1 &
 F=$!
 started+=("$F")
 wait_for 10 grep -q ready "$work/feeder.log" || die "the feeder did not start"
 jack_connect feeder:out orvVIX:in_1
 jack_disconnect system:capture_1 orvVIX:in_1 2>/dev/null || true
-sleep 0.5
+
+# The ports connected to a JACK port, one a line.
+peers() {
+    jack_lsp -c "$1" | awk -v port="$1" '$0 == port { on = 1; next } /^[^ \t]/ { on = 0 } on { sub(/^[ \t]+/, ""); print }'
+}
+inputs() { echo "in_1 <- [$(peers orvVIX:in_1 | xargs)], in_2 <- [$(peers orvVIX:in_2 | xargs)]"; }
+fed_alone() { [ "$(peers orvVIX:in_1)" = "feeder:out" ]; }
+wait_for 5 fed_alone || die "the feeder is not alone on orvVIX:in_1: $(inputs)"
 
 click $MUTE_X $BUTTON_Y # MUTED -> LIVE
-sleep 0.3
 
+# REC, a quarter of a second of silence, the phrase, a quarter of a second of silence, STOP.
+QUARTER=12000
 take_with_feed() {
-    local plays_before
+    local plays_before di="$rec/orvVIX Rec 1 DI.wav" at_done
     plays_before=$(grep -c done "$work/feeder.log" || true)
     click $REC_X $BUTTON_Y
-    wait_for 5 test -f "$rec/orvVIX Rec 1 DI.wav" || die "REC started no take"
-    sleep 0.5
+    wait_for 5 test -f "$di" || die "REC started no take"
+    wait_for 10 has_frames "$di" 1 $QUARTER || die "the take holds no audio"
     kill -USR1 "$F"
-    wait_for 10 bash -c "[ \$(grep -c done '$work/feeder.log') -gt $plays_before ]" || die "the feeder never finished"
-    sleep 0.5
+    wait_for 20 bash -c "[ \$(grep -c done '$work/feeder.log') -gt $plays_before ]" || die "the feeder never finished"
+    at_done=$(disk_frames "$di" 1)
+    wait_for 10 has_frames "$di" 1 $(( at_done + QUARTER )) || die "the take stopped growing"
     click $REC_X $BUTTON_Y # STOP
-    sleep 1
+    wait_take_closed 1
     xruns=$(grep done "$work/feeder.log" | tail -n 1 | sed 's/.*xruns=//')
 }
-# A take spoiled by xruns (a busy machine) is taken once more; one that is wrong without
-# an xrun fails at once.
+# A take spoiled by xruns (a busy machine) is taken again, up to four more times; one that
+# is wrong without an xrun fails at once.
 take_with_feed
-if ! di_check=$("$CHECK" di "$rec/orvVIX Rec 1 DI.wav" "$work/fed.f32") && [ "$xruns" != "0" ]; then
-    log "the take had $xruns xrun(s) and lost samples ($di_check); taking it once more"
+for (( retry = 1; retry <= 4; ++retry )); do
+    di_check=$("$CHECK" di "$rec/orvVIX Rec 1 DI.wav" "$work/fed.f32") && break
+    [ "$xruns" != "0" ] || break
+    log "the take had $xruns xrun(s) and lost samples ($di_check); taking it again ($retry)"
     rm -f "$rec"/*.wav
     take_with_feed
-fi
+done
 [ "$xruns" = "0" ] || log "the take had $xruns xrun(s)"
 
 files=$(cd "$rec" && ls -1)
@@ -203,31 +264,28 @@ log "SIGTERM: exit 0, settings saved"
 kill "$F"; wait "$F" 2>/dev/null || true
 
 # ---- 6: restart LIVE, Rec 2, close through a window manager -------------------------------
-openbox > "$work/openbox.log" 2>&1 &
-O=$!
-started+=("$O")
-sleep 0.5
+start_openbox restart
 start_app_with_window
 click $REC_X $BUTTON_Y # REC is enabled only when LIVE
 wait_for 5 test -f "$rec/orvVIX Rec 2 DI.wav" || die "not LIVE after the restart"
-sleep 0.5
+wait_for 10 has_frames "$rec/orvVIX Rec 2 DI.wav" 1 $QUARTER || die "Rec 2 holds no audio"
 click $REC_X $BUTTON_Y
-sleep 0.5
+wait_take_closed 2
 wmctrl -i -c "$W"
 wait_exit "$A" 5 || die "no exit after the window manager's close"
 [ "$exit_code" = "0" ] || die "exit code $exit_code after close"
 check_saved_settings
 "$CHECK" info "$rec/orvVIX Rec 2 Amp.wav" > /dev/null || die "Rec 2 is not a valid WAV"
 log "restart LIVE, Rec 2 taken, window-manager close saved the settings"
-kill "$O"; wait "$O" 2>/dev/null || true
+stop_openbox
 
 # ---- 7: the server stops mid-take; kill -9 mid-take ---------------------------------------
 start_app_with_window
 click $REC_X $BUTTON_Y
 wait_for 5 test -f "$rec/orvVIX Rec 3 DI.wav" || die "no take 3"
-sleep 1
+wait_for 10 has_frames "$rec/orvVIX Rec 3 DI.wav" 1 $(( 4 * QUARTER )) || die "Rec 3 holds no audio"
 stop_jack
-sleep 1
+wait_take_closed 3 # the device's stop ends the take
 kill -0 "$A" 2>/dev/null || die "the program died with the server"
 for f in DI Amp; do
     "$CHECK" info "$rec/orvVIX Rec 3 $f.wav" > /dev/null || die "Rec 3 $f is not valid after the server stopped"
@@ -239,12 +297,15 @@ start_jack
 start_app_with_window
 click $REC_X $BUTTON_Y
 wait_for 5 test -f "$rec/orvVIX Rec 4 DI.wav" || die "no take 4"
-sleep 4
+wait_for 20 has_frames "$rec/orvVIX Rec 4 Amp.wav" 2 $(( 4 * 48000 )) || die "Rec 4 does not grow"
 kill -9 "$A"; wait "$A" 2>/dev/null || true
-for f in DI Amp; do
-    info=$("$CHECK" info "$rec/orvVIX Rec 4 $f.wav") || die "Rec 4 $f does not parse after kill -9"
+# Each header was rewritten within the last second or so: it counts all but the last 2 s.
+for f in DI:1 Amp:2; do
+    info=$("$CHECK" info "$rec/orvVIX Rec 4 ${f%:*}.wav") || die "Rec 4 ${f%:*} does not parse after kill -9"
     frames=$(sed 's/.*frames=\([0-9]*\).*/\1/' <<< "$info")
-    [ "$frames" -ge $(( 2 * 48000 )) ] || die "Rec 4 $f holds only $frames frames after 4 s"
+    on_disk=$(disk_frames "$rec/orvVIX Rec 4 ${f%:*}.wav" "${f#*:}")
+    [ "$frames" -ge $(( on_disk - 2 * 48000 )) ] \
+        || die "Rec 4 ${f%:*}: its header counts $frames of the $on_disk frames on disk after kill -9"
 done
 setting filterState > /dev/null || die "settings damaged by kill -9"
 log "kill -9 mid-take: both files parse, $info"
@@ -271,17 +332,19 @@ set -e
 log "no display, no audio: exit 1: $(grep orvVIX "$work/nothing.log" | head -n 1)"
 
 before=$(ls "$rec" | wc -l)
+write_settings # no "shouldMuteInput": the program starts MUTED
+start_openbox noaudio
 start_app
-wait_for 20 find_window || die "no window without audio"
+wait_for 30 find_window || die "no window without audio"
 wait_for 10 grep -q "no audio device" "$work/app.log" || die "no stderr line without audio"
-sleep 0.5
-find_window || die "the orvVIX window went away"
 click $MUTE_X $BUTTON_Y
-sleep 0.3
 click $REC_X $BUTTON_Y
-sleep 1
+# The close reaches the program after both clicks: once it has quit, they were handled.
+wmctrl -i -c "$W"
+wait_exit "$A" 10 || die "no exit after the close"
 [ "$(ls "$rec" | wc -l)" = "$before" ] || die "a take was written without an audio device"
-kill -TERM "$A"; wait_exit "$A" 5 || die "no exit"
+[ "$(setting shouldMuteInput)" = "0" ] || die "the LIVE click did not reach the program"
+stop_openbox
 log "no audio: $(grep -m1 orvVIX "$work/app.log")"
 
 # ---- 9: the audio settings overlay --------------------------------------------------------
@@ -293,28 +356,19 @@ SETTINGS_X=920
 INPUT_2_X=$(( SELECTOR_X + 168 + 201 + 72 )) INPUT_2_Y=$(( SELECTOR_Y + 336 + 12 ))
 TEST_X=$(( SELECTOR_X + 518 + 39 )) TEST_Y=$(( SELECTOR_Y + 96 + 16 ))
 
-# The ports connected to a JACK port, one a line.
-peers() {
-    jack_lsp -c "$1" | awk -v port="$1" '$0 == port { on = 1; next } /^[^ \t]/ { on = 0 } on { sub(/^[ \t]+/, ""); print }'
-}
 second_input_alone() { [ "$(peers orvVIX:in_2)" = "system:capture_2" ] && [ -z "$(peers orvVIX:in_1)" ]; }
-inputs() { echo "in_1 <- [$(peers orvVIX:in_1 | xargs)], in_2 <- [$(peers orvVIX:in_2 | xargs)]"; }
+first_input_alone() { [ "$(peers orvVIX:in_1)" = "system:capture_1" ] && [ -z "$(peers orvVIX:in_2)" ]; }
 
 export HOME="$work/overlay" XDG_CONFIG_HOME="$work/overlay/.config"
 settings="$XDG_CONFIG_HOME/orvVIX/orvVIX.settings"
 write_settings
 start_jack
-openbox > "$work/openbox-overlay.log" 2>&1 &
-O=$!
-started+=("$O")
-sleep 0.5
+start_openbox overlay
 start_app_with_window
 click $MUTE_X $BUTTON_Y # a first start is MUTED; REC needs LIVE below
-sleep 0.3
-[ "$(peers orvVIX:in_1)" = "system:capture_1" ] || die "not on the first input at the start: $(inputs)"
+wait_for 5 first_input_alone || die "not on the first input at the start: $(inputs)"
 
 click $SETTINGS_X $BUTTON_Y
-sleep 0.5
 click $INPUT_2_X $INPUT_2_Y
 wait_for 5 second_input_alone || die "the second input toggle (or the overlay) did not act: $(inputs)"
 log "overlay: the second input toggle left $(inputs)"
@@ -322,11 +376,8 @@ log "overlay: the second input toggle left $(inputs)"
 jack_connect system:capture_1 orvVIX:in_1
 wait_for 2 second_input_alone || die "a connection made elsewhere stayed: $(inputs)"
 graph=$(jack_lsp -c)
-end=$(( $(date +%s%N) / 1000000 + 2000 ))
-while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do
-    [ "$(jack_lsp -c)" = "$graph" ] || die "the connections kept changing after the refresh: $(inputs)"
-    sleep 0.05
-done
+unchanged() { [ "$(jack_lsp -c)" = "$graph" ]; }
+holds_for 2 unchanged || die "the connections kept changing after the refresh: $(inputs)"
 log "overlay: a connection made elsewhere was dropped by one refresh, then nothing moved for 2 s"
 
 jack_rec -f "$work/tone.wav" -d 3 orvVIX:out_1 > "$work/jack_rec.log" 2>&1 &
@@ -339,22 +390,23 @@ tone=$("$CHECK" tone "$work/tone.wav" 440 1) || die "TEST recorded no 440 Hz ton
 log "overlay: TEST played $tone"
 
 xdotool key --window "$W" Escape
-sleep 0.5
-before=$(ls "$rec" | wc -l)
-click $REC_X $BUTTON_Y
-wait_for 5 bash -c "[ \$(ls '$rec' | wc -l) -ge $(( before + 2 )) ]" || die "REC started no take: the overlay did not close"
-sleep 0.5
+# The overlay goes on a later turn of the message loop: a click that the program reads
+# together with the key still lands on it, so REC is pressed again until a take starts.
+n=1
+while [ -e "$rec/orvVIX Rec $n DI.wav" ] || [ -e "$rec/orvVIX Rec $n Amp.wav" ]; do n=$(( n + 1 )); done
+for (( try = 0; try < 5; ++try )); do
+    click $REC_X $BUTTON_Y
+    wait_for 3 test -f "$rec/orvVIX Rec $n DI.wav" && break
+done
+[ -f "$rec/orvVIX Rec $n DI.wav" ] || die "REC started no take: the overlay did not close"
+wait_for 10 has_frames "$rec/orvVIX Rec $n DI.wav" 1 $QUARTER || die "Rec $n holds no audio"
 click $REC_X $BUTTON_Y # STOP
-sleep 1
-take=$(ls -t "$rec"/*Amp.wav | head -n 1)
-frames=$("$CHECK" info "$take") || die "the take after the overlay is not a valid WAV"
-sleep 1.5
-[ "$("$CHECK" info "$take")" = "$frames" ] || die "STOP did not end the take after the overlay"
+wait_take_closed $n
 kill -TERM "$A"
 wait_exit "$A" 5 || die "no exit after the overlay"
 [ "$(setting orvvixStandaloneLastInput_49cc58bdc8f8d46)" = "capture_2" ] || die "the second input was not remembered"
 log "overlay: Escape closed it, a take started and stopped from the banner, capture_2 remembered"
-kill "$O"; wait "$O" 2>/dev/null || true
+stop_openbox
 stop_jack
 
 # ---- First start: the recordings-folder prompt; a quit request closes it, then quits -------
