@@ -39,8 +39,10 @@ juce::String fitTextWithEllipsis (const juce::Font& font, const juce::String& te
     const float ellipsisWidth = measureTextWidth (font, ellipsis);
     for (int length = text.length() - 1; length > 0; --length)
     {
+        // A space before the ellipsis takes room the glyph measure does not see.
         const auto head = text.substring (0, length);
-        if (measureTextWidth (font, head) + ellipsisWidth <= width)
+        if (! juce::CharacterFunctions::isWhitespace (head.getLastCharacter())
+            && measureTextWidth (font, head) + ellipsisWidth <= width)
             return head + ellipsis;
     }
     return ellipsis;
@@ -51,9 +53,11 @@ void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     const auto font = g.getCurrentFont();
     const float width = area.getWidth();
 
+    // One line, never wrapped: a justified block would break a cut name before its "...".
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (font, fitTextWithEllipsis (font, text, width), area.getX(), area.getY(), width,
-                             juce::Justification::horizontallyCentred, 0.0f);
+    glyphs.addLineOfText (font, fitTextWithEllipsis (font, text, width), area.getX(), area.getY());
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), width, area.getHeight(),
+                          juce::Justification::horizontallyCentred);
     juce::Path path;
     glyphs.createPath (path);
     const auto bounds = path.getBounds();

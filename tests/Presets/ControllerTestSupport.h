@@ -3,6 +3,7 @@
 // dialog on top and to read the folder back.
 #pragma once
 
+#include "FolderState.h"
 #include "Presets/PresetController.h"
 #include "Presets/PresetDialogs.h"
 #include "Presets/PresetFiles.h"
@@ -101,6 +102,7 @@ struct ControllerFixture : ::testing::Test
 
     ~ControllerFixture() override
     {
+        setFileFaultHook (nullptr);
         controller.reset();
         closeDialogs();
         uitest::pumpMessages (20);
@@ -159,19 +161,10 @@ struct ControllerFixture : ::testing::Test
                                                   userIrSlotsFromProcessor (provider.processor)));
     }
 
-    // Every file below the root with its size and a hash of its bytes, hidden ones included.
-    juce::StringArray folderState() const
-    {
-        juce::StringArray out;
-        for (const auto& e : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
-        {
-            const auto text = e.getFile().loadFileAsString();
-            out.add (e.getFile().getRelativePathFrom (root) + " " + juce::String (e.getFile().getSize()) + " "
-                     + juce::String::toHexString (text.hashCode64()));
-        }
-        out.sort (false);
-        return out;
-    }
+    // Every entry below the root with its bytes, hidden ones included (FolderState.h).
+    juce::StringArray folderState() const { return presettest::folderState (root); }
+    // One entry as folderState lists it.
+    juce::String entryOf (const juce::String& path) const { return path + " " + describeEntry (root.getChildFile (path)); }
 
     juce::String barText() const { return controller->getBar()->getDisplayedText(); }
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Presets/PresetDrawing.h"
+#include "UI/Fonts.h"
 
 using namespace orvLAB::presets;
 
@@ -64,6 +65,39 @@ TEST (PresetDrawing, FittedTextIsCentredOnTheAreaBothWays)
         ASSERT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.toFloat().getCentreY(), area.getCentreY(), 1.5f) << height;
         EXPECT_NEAR (ink.toFloat().getCentreX(), area.getCentreX(), 1.5f) << height;
+    }
+}
+
+TEST (PresetDrawing, ACutNameStaysOneLineWithinItsArea)
+{
+    // Words and a space before the cut: the ellipsis must not wrap onto a line of its own.
+    const juce::String name ("A really long preset name that goes on and on and on");
+    const auto font = getMontserratMediumFont (21.0f); // the bar's
+    auto single = blank (600, 100);
+    {
+        juce::Graphics g (single);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        drawFittedText (g, "Agp", { 20.0f, 0.0f, 560.0f, 100.0f });
+    }
+    const int lineHeight = inkBounds (single).getHeight();
+
+    for (float width = 100.0f; width <= 440.0f; width += 17.0f)
+    {
+        auto image = blank (600, 100);
+        juce::Graphics g (image);
+        g.setFont (font);
+        g.setColour (juce::Colours::white);
+        const juce::Rectangle<float> area (20.0f, 0.0f, width, 100.0f);
+        drawFittedText (g, name, area);
+        const auto ink = inkBounds (image);
+        ASSERT_FALSE (ink.isEmpty()) << width;
+        EXPECT_LE (ink.getHeight(), lineHeight + 2) << width;
+        EXPECT_GE (ink.getX(), 19) << width;
+        EXPECT_LE (ink.getRight(), (int) area.getRight() + 1) << width;
+        EXPECT_NEAR (ink.toFloat().getCentreX(), area.getCentreX(), 6.0f) << width;
+        const auto fitted = fitTextWithEllipsis (font, name, width);
+        EXPECT_FALSE (fitted.dropLastCharacters (3).endsWithChar (' ')) << "\"" << fitted << "\"";
     }
 }
 

@@ -4,6 +4,7 @@
 // by their PIDs); the discovered copy skips itself without a display.
 #include <gtest/gtest.h>
 
+#include "FolderState.h"
 #include "Presets/PresetDialogs.h"
 #include "Presets/PresetPopup.h"
 #include "UI/PluginEditor.h"
@@ -15,6 +16,7 @@
 namespace
 {
 using namespace orvLAB::presets;
+using presettest::folderState;
 
 bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
@@ -66,16 +68,6 @@ Card* topCard (juce::Component& host)
     return nullptr;
 }
 
-juce::StringArray filesBelow (const juce::File& folder)
-{
-    juce::StringArray out;
-    for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        out.add (e.getFile().getRelativePathFrom (folder) + " " + juce::String::toHexString (
-                     e.getFile().loadFileAsString().hashCode64()));
-    out.sort (false);
-    return out;
-}
-
 struct EditorWindow
 {
     explicit EditorWindow (OrvVixAmpAudioProcessor& p) : editor (std::make_unique<OrvVixAmpAudioProcessorEditor> (p))
@@ -108,7 +100,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     const auto user = root.getChildFile ("User");
     OrvVixAmpAudioProcessor processor;
     processor.timerCallback(); // the first tick installs the shipped presets and loads Default
-    const auto shipped = filesBelow (root);
+    const auto shipped = folderState (root);
     const auto* input = processor.getValueTreeState().getRawParameterValue ("inputGain");
     const float defaultInput = input->load();
 
@@ -154,16 +146,17 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     EXPECT_EQ (check.exitCode, 0);
     EXPECT_EQ (check.out.trim(), "ok");
     auto expected = shipped;
-    expected.add ("User/My Tone.orv " + juce::String::toHexString (savedText.hashCode64()));
+    expected.add ("User <dir>");
+    expected.add ("User/My Tone.orv " + presettest::describeEntry (saved));
     expected.sort (false);
-    EXPECT_EQ (filesBelow (root), expected);
+    EXPECT_EQ (folderState (root), expected);
     ASSERT_TRUE ((waitFor ([&] { return topCard<OrvNamePrompt> (editor) == nullptr; })));
 
     // A changed knob marks the preset modified and leaves its file alone.
     ASSERT_TRUE (dragUp (editor.getInputKnob(), 40));
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone *"; })));
     EXPECT_NE (input->load(), savedInput);
-    EXPECT_EQ (filesBelow (root), expected);
+    EXPECT_EQ (folderState (root), expected);
 
     // ">" goes to Default (User is last and wraps); "<" back to the saved preset.
     ASSERT_TRUE (click (bar.getNextButton()));
@@ -173,7 +166,7 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE ((waitFor ([&] { return bar.getDisplayedText() == "My Tone"; })));
     EXPECT_EQ (input->load(), savedInput) << "the saved value, not the dragged one";
     EXPECT_FALSE (processor.isPresetModified());
-    EXPECT_EQ (filesBelow (root), expected);
+    EXPECT_EQ (folderState (root), expected);
 
     // The popup's delete asks by name; DELETE removes that file and loads Default.
     ASSERT_TRUE (click (bar.getDisplayButton()));
@@ -194,6 +187,6 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     EXPECT_EQ (question->getMessage(), "Are you sure you want to permanently delete\n\"My Tone\"?");
     ASSERT_TRUE (click (question->getConfirmButton()));
     ASSERT_TRUE ((waitFor ([&] { return ! saved.exists() && bar.getDisplayedText() == "Default"; })));
-    EXPECT_EQ (filesBelow (root), shipped);
+    EXPECT_EQ (folderState (root), presettest::withoutEntry (expected, "User/My Tone.orv"));
     EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
 }

@@ -4,9 +4,11 @@
 
 #include "Presets/AtomicFiles.h"
 #include "Presets/PresetFiles.h"
+#include "FolderState.h"
 #include "TestHelpers.h"
 
 using namespace orvLAB::presets;
+using presettest::folderState;
 
 namespace
 {
@@ -29,31 +31,20 @@ struct FileSafetyFixture : ::testing::Test
     {
         return savePreset (processor, root, id, overwrite, userIrSlotsFromProcessor (processor));
     }
-
-    // Every entry below the folder, hidden ones included, with its bytes.
-    static juce::StringArray contents (const juce::File& folder)
-    {
-        juce::StringArray out;
-        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-            out.add (e.getFile().getRelativePathFrom (folder) + "="
-                     + (e.isDirectory() ? juce::String ("<dir>") : e.getFile().loadFileAsString()));
-        out.sort (false);
-        return out;
-    }
 };
 } // namespace
 
 TEST_F (FileSafetyFixture, AFailingStepLeavesTheOldBytesAndNoTemporary)
 {
     ASSERT_TRUE (user.getChildFile ("Tone.orv").replaceWithText ("old bytes"));
-    const auto before = contents (user);
+    const auto before = folderState (user);
     for (auto step : { FileStep::openTemporary, FileStep::writeData, FileStep::flushData, FileStep::renameIntoPlace })
     {
         setFileFaultHook ([step] (FileStep s, const juce::File&) { return s == step; });
         EXPECT_FALSE (save ("User/Tone", true)) << (int) step;
-        EXPECT_EQ (contents (user), before) << (int) step;
+        EXPECT_EQ (folderState (user), before) << (int) step;
         EXPECT_FALSE (save ("User/Fresh", false)) << (int) step;
-        EXPECT_EQ (contents (user), before) << (int) step;
+        EXPECT_EQ (folderState (user), before) << (int) step;
     }
     setFileFaultHook (nullptr);
     EXPECT_TRUE (save ("User/Tone", true));
@@ -79,15 +70,17 @@ TEST_F (FileSafetyFixture, WithoutTheFlagAFileThatAppearsMeanwhileIsKept)
     });
     EXPECT_FALSE (save ("User/Race", false));
     EXPECT_EQ (target.loadFileAsString(), "another program's preset");
-    EXPECT_EQ (contents (user), juce::StringArray ({ "Race.orv=another program's preset" }));
+    EXPECT_EQ (folderState (user), juce::StringArray ({ "Race.orv " + presettest::describeEntry (target) }))
+        << "and no temporary";
 }
 
 TEST_F (FileSafetyFixture, AFailedRemovalIsReportedAndKeepsTheFile)
 {
     ASSERT_TRUE (user.getChildFile ("Keep.orv").replaceWithText ("x"));
+    const auto before = folderState (user);
     setFileFaultHook ([] (FileStep s, const juce::File&) { return s == FileStep::removeFile; });
     EXPECT_FALSE (deletePreset (root, "User/Keep"));
-    EXPECT_TRUE (user.getChildFile ("Keep.orv").existsAsFile());
+    EXPECT_EQ (folderState (user), before);
 }
 
 TEST_F (FileSafetyFixture, LinkedFoldersOutOfTheUserFolderAreNeverUsed)
@@ -99,7 +92,8 @@ TEST_F (FileSafetyFixture, LinkedFoldersOutOfTheUserFolderAreNeverUsed)
     EXPECT_FALSE (save ("User/Out/Victim", true));
     EXPECT_FALSE (save ("User/Out/Deeper/New", false));
     EXPECT_FALSE (deletePreset (root, "User/Out/Victim"));
-    EXPECT_EQ (contents (outside), juce::StringArray ({ "Victim.orv=theirs" }));
+    EXPECT_EQ (folderState (outside), juce::StringArray ({ "Victim.orv " + presettest::describeEntry (outside.getChildFile ("Victim.orv")) }));
+    EXPECT_EQ (outside.getChildFile ("Victim.orv").loadFileAsString(), "theirs");
 }
 
 TEST_F (FileSafetyFixture, ALinkNamedAsAPresetIsReplacedOrRemovedNeverFollowed)

@@ -8,12 +8,12 @@ namespace
 {
 using Flows = ControllerFixture;
 
-// The folder state with one entry added, replaced or removed.
-juce::StringArray without (juce::StringArray state, const juce::String& prefix)
+// The entries of `state` plus `added`, in folderState's order.
+juce::StringArray plus (juce::StringArray state, std::initializer_list<juce::String> added)
 {
-    for (int i = state.size(); --i >= 0;)
-        if (state[i].startsWith (prefix + " "))
-            state.remove (i);
+    for (const auto& entry : added)
+        state.add (entry);
+    state.sort (false);
     return state;
 }
 } // namespace
@@ -126,13 +126,13 @@ TEST_F (Flows, SavingANewNameWritesLoadsAndShowsIt)
     const auto text = user ("a b.orv").loadFileAsString();
     EXPECT_FALSE (text.containsChar ('\r'));
     EXPECT_TRUE (text.startsWith ("<?xml"));
-    auto after = folderState();
-    EXPECT_EQ (without (after, "User/a b.orv"), before) << "one new file, nothing else touched";
-    EXPECT_EQ (after.size(), before.size() + 1);
+    EXPECT_EQ (folderState(), plus (before, { "User <dir>", entryOf ("User/a b.orv") }))
+        << "the User folder and one new file, no temporary, nothing else touched";
 }
 
 TEST_F (Flows, RefusedNamesAndFailedSaves)
 {
+    ASSERT_TRUE (user ({}).createDirectory());
     const auto before = folderState();
     auto submit = [this] (const juce::String& typed)
     {
@@ -201,7 +201,7 @@ TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
     EXPECT_EQ (dialogCount(), 0);
     EXPECT_TRUE (user ("Lead.orv").loadFileAsString().contains ("presetSchemaVersion"));
     EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
-    EXPECT_EQ (without (folderState(), "User/Lead.orv"), without (before, "User/Lead.orv"));
+    EXPECT_EQ (folderState(), plus (withoutEntry (before, "User/Lead.orv"), { entryOf ("User/Lead.orv") }));
 }
 
 TEST_F (Flows, TypedDoubleEndingsSaveAsTheListedPreset)
@@ -252,7 +252,7 @@ TEST_F (Flows, DeletingAsksByNameRemovesThatFileAndLoadsTheDefault)
 
     EXPECT_EQ (provider.take(), juce::StringArray ({ "factory? User/Lead", "delete User/Lead", "file User/Lead",
                                                      "scan", "file Factory/Default", "load Factory/Default" }));
-    EXPECT_EQ (folderState(), without (before, "User/Lead.orv"));
+    EXPECT_EQ (folderState(), withoutEntry (before, "User/Lead.orv"));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Default");
     EXPECT_EQ (barText(), "Default");
     EXPECT_EQ (dialogCount(), 0) << "no \"Delete Failed\" from a second click";
@@ -308,4 +308,93 @@ TEST_F (Flows, ALoadFlashesTheDisplay)
     EXPECT_EQ (flash->getBounds(), controller->getBar()->getDisplayButton().getBounds());
     controller.reset(); // with the flash running
     uitest::pumpMessages (20);
+}
+
+TEST_F (Flows, LoadsStepsAndCancelsLeaveTheFolderAsItWas)
+{
+    writeUserPreset ("Lead");
+    controller->rescanAndKeepSelection();
+    const auto before = folderState();
+
+    ASSERT_TRUE (controller->loadPreset ("User/Lead"));
+    controller->loadNextPreset();
+    controller->loadPreviousPreset();
+    EXPECT_FALSE (controller->loadPreset ("User/Missing"));
+    closeDialogs();
+    EXPECT_EQ (folderState(), before);
+
+    controller->showSavePrompt();
+    topDialog<OrvNamePrompt>()->getEditor().setText ("Lead");
+    topDialog<OrvNamePrompt>()->getCancelButton().onClick();
+    ASSERT_TRUE (settle (0));
+    controller->deleteCurrentPreset();
+    topDialog<OrvConfirm>()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (settle (0));
+    EXPECT_EQ (folderState(), before);
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
+}
+
+// A save or delete that fails on the disk (the tests run as root, so a fault hook stands in
+// for a full disk or a read-only folder) says so, commits nothing and leaves every byte.
+TEST_F (Flows, FailingFileStepsAreReportedAndLeaveTheFolderAsItWas)
+{
+    auto saveFails = [this] (const juce::String& typed, bool confirmOverwrite)
+    {
+        controller->showSavePrompt();
+        topDialog<OrvNamePrompt>()->getEditor().setText (typed);
+        topDialog<OrvNamePrompt>()->getSaveButton().onClick();
+        if (confirmOverwrite)
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([this] { return dialogCount() == 1 && topDialog<OrvConfirm>() != nullptr; }));
+            topDialog<OrvConfirm>()->getConfirmButton().onClick();
+        }
+        ASSERT_TRUE (uitest::pumpUntil ([this] { return dialogCount() == 1 && topDialog<OrvOK>() != nullptr; }));
+        EXPECT_EQ (noticeTitle(), "Save Failed");
+        closeDialogs();
+    };
+
+    const auto shipped = folderState();
+    setFileFaultHook ([] (FileStep s, const juce::File&) { return s == FileStep::createFolder; });
+    saveFails ("Fresh", false);
+    EXPECT_EQ (folderState(), shipped) << "no User folder could be made";
+    setFileFaultHook (nullptr);
+
+    writeUserPreset ("Lead");
+    ASSERT_TRUE (user ("Lead.orv").replaceWithText ("<old/>"));
+    controller->setCurrentPreset ("User/Lead", false);
+    auto& processor = provider.processor;
+    testutil::setPlain (processor, "eq60", 4.5f);
+    const auto before = folderState();
+
+    struct Case
+    {
+        FileStep step;
+        const char* typed;
+        bool confirmOverwrite;
+    } cases[] = {
+        { FileStep::openTemporary, "Fresh", false }, { FileStep::writeData, "Fresh", false },
+        { FileStep::flushData, "Fresh", false },     { FileStep::renameIntoPlace, "Fresh", false },
+        { FileStep::openTemporary, "Lead", true },   { FileStep::writeData, "Lead", true },
+        { FileStep::flushData, "Lead", true },       { FileStep::renameIntoPlace, "Lead", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed) + ", step " + juce::String ((int) c.step));
+        setFileFaultHook ([step = c.step] (FileStep s, const juce::File&) { return s == step; });
+        const auto path = processor.getCurrentPresetPath();
+        saveFails (c.typed, c.confirmOverwrite);
+        EXPECT_EQ (folderState(), before);
+        EXPECT_EQ (processor.getCurrentPresetPath(), path) << "nothing committed";
+        EXPECT_TRUE (processor.isPresetModified());
+        EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
+    }
+
+    setFileFaultHook ([] (FileStep s, const juce::File&) { return s == FileStep::removeFile; });
+    controller->deleteCurrentPreset();
+    topDialog<OrvConfirm>()->getConfirmButton().onClick();
+    ASSERT_TRUE (uitest::pumpUntil ([this] { return dialogCount() == 1 && topDialog<OrvOK>() != nullptr; }));
+    EXPECT_EQ (noticeTitle(), "Delete Failed");
+    EXPECT_EQ (folderState(), before);
+    EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
+    setFileFaultHook (nullptr);
 }
