@@ -92,8 +92,13 @@ public:
     Popup* getPopup() const noexcept;
     const Style& getStyle() const noexcept { return style; }
 
-    // The popup watch, as its 33 ms timer runs it (tests call it directly).
-    void checkPopupClosed() { timerCallback(); }
+    // One tick of the popup watch, as its 33 ms timer runs it (tests tick it): nothing once
+    // the watch has stopped, so a close is reported once however the real timer raced.
+    void checkPopupClosed()
+    {
+        if (isTimerRunning())
+            timerCallback();
+    }
 
 private:
     struct PendingSave

@@ -193,6 +193,8 @@ public:
     float getUnmudActivity() const noexcept { return unmudActivity.load (std::memory_order_relaxed); }
     juce::uint64 getProcessedSampleCount() const noexcept { return processedSampleCount.load(); }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+    // Whether an output gain stage still glides towards its target.
+    bool isOutputGainRamping() const noexcept { return outputGainStereo.isSmoothing() || outputGainMono.isSmoothing(); }
 
     // Called once per block core with the host buffer's length (0 on later sub-blocks);
     // tests observe the splitting through it.

@@ -882,6 +882,18 @@ TEST (CabIrEngineStress, PrepareResetAndLoadInitialRaceTheService)
     for (auto& e : engines)
     {
         e.prepare ({ 44100.0, 64, 1 }); // the host prepares again before it plays
+        // Prepared again, the engine starts over whatever the race left: nothing plays or
+        // waits, built-in 1 is selected, a block comes out silent.
+        EXPECT_FALSE (e.isLoaded());
+        EXPECT_FALSE (e.hasPendingWork());
+        EXPECT_EQ (e.getBuiltInIndex(), 1);
+        {
+            std::vector<float> tone (64, 0.5f);
+            float* p = tone.data();
+            juce::dsp::AudioBlock<float> block (&p, 1, 64);
+            e.processBlock (juce::dsp::ProcessContextReplacing<float> (block));
+            EXPECT_EQ (*std::max_element (tone.begin(), tone.end()), 0.0f);
+        }
         e.selectUserIr (0);
         e.selectFactoryIr (2);
         auto settled = [&e] { return ! e.hasPendingWork() && e.isLoaded() && ! e.getCurrentIdentity().isUser

@@ -283,6 +283,20 @@ TEST (ChainStages, CrunchPreampPerSamplePathFollowsItsFormulas)
                                          } } },
                                       rate);
         }
+
+    // Played hard, the follower's envelope reaches its clamp and the bias moves the clipping
+    // point: a wrong bias slope shows as -41 to -43 dB, where the chain otherwise follows the
+    // model to -57 dB or better.
+    for (float gain : { 5.0f, 10.0f })
+    {
+        const auto r = compare ([gain] (ParameterSnapshot& s) {
+            s.channel2Selected = true;
+            s.ampVol1 = gain;
+            s.ampVol2 = 5.0f;
+            s.ampMaster = 0.0f;
+        }, {}, 48000.0, 0.25, 2.0f);
+        EXPECT_LT (r.nullDb, -50.0) << "gain " << gain << " played hard";
+    }
 }
 
 TEST (ChainStages, PadeDriveFollowsMasterAndRampsOverTwentyThreeMilliseconds)

@@ -100,6 +100,19 @@ TEST_F (PresetPopup, FoldingKeepsTheTopLeftAndOutlivesThePopup)
 
 TEST_F (PresetPopup, RowsAct)
 {
+    // The watch reports each close once, whether its timer ran during the pumps (a loaded
+    // machine) or the test ticks it.
+    int closed = 0;
+    Controller::Callbacks hooks;
+    hooks.onPopupClosed = [&closed] { ++closed; };
+    controller->setCallbacks (hooks);
+    auto reportedOnce = [this, &closed] (int expected)
+    {
+        controller->checkPopupClosed();
+        controller->checkPopupClosed();
+        EXPECT_EQ (closed, expected);
+    };
+
     auto* popup = open();
     juce::Component::SafePointer<juce::CallOutBox> box (controller->getPopupCallout());
     const auto dismissals = getCallOutDismissRequests();
@@ -110,21 +123,14 @@ TEST_F (PresetPopup, RowsAct)
     EXPECT_EQ (getCallOutDismissRequests(), dismissals + 1);
     EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
     EXPECT_EQ (dialogCount(), 0) << "the dark delete row of a factory preset does nothing";
-
-    int closed = 0;
-    Controller::Callbacks hooks;
-    hooks.onPopupClosed = [&closed] { ++closed; };
-    controller->setCallbacks (hooks);
-    controller->checkPopupClosed();
-    EXPECT_EQ (closed, 1);
+    reportedOnce (1);
 
     popup = open();
     box = controller->getPopupCallout();
     popup->activateRow (rowIndex (PopupRowKind::preset, "Factory/Rockstar"));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Rockstar");
     EXPECT_TRUE (uitest::pumpUntil ([&] { return box == nullptr; }));
-    controller->checkPopupClosed();
-    EXPECT_EQ (closed, 2);
+    reportedOnce (2);
     EXPECT_FALSE (presetPopupOpen.load());
     EXPECT_NE (open(), nullptr) << "a popup that closed itself may reopen at once";
 

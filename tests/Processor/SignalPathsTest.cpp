@@ -217,26 +217,40 @@ TEST (SignalPaths, OutputGainRampLastsTwentyThreeMilliseconds)
 
 TEST (SignalPaths, OutputGainStartsOnItsTargetAtPrepare)
 {
-    // No start-up ramp from unity: the first block after prepare already carries the output
-    // gain (the limiter and the first blocks' handling keep the start clean). Two processors
-    // on the same input, one at +6 dB: their ratio is the gain from the first sample on.
-    OrvVixAmpAudioProcessor a, b;
-    testutil::setPlain (b, "outputGain", 6.0f);
-    for (auto* p : { &a, &b })
+    // No start-up ramp, neither from unity nor from silence: the first block after prepare
+    // already carries the output gain (the limiter and the first blocks' handling keep the
+    // start clean). The cabs are bypassed, since they stay silent until the message thread
+    // has built them.
+    OrvVixAmpAudioProcessor unity, boosted;
+    testutil::setPlain (boosted, "outputGain", 6.0f);
+    for (auto* p : { &unity, &boosted })
+    {
+        testutil::setPlain (*p, "cabBypass", 1.0f);
         testutil::prepare (*p, 48000.0, 256);
+        EXPECT_FALSE (p->isOutputGainRamping()) << "on its target at prepare";
+    }
     auto input = [] (auto& buffer, int pos) {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (0, i, tone (pos + i, 440.0)), buffer.setSample (1, i, tone (pos + i, 440.0));
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, tone (pos + i, 440.0));
     };
-    const auto ra = run (a, 2, 4, input), rb = run (b, 2, 4, input);
+    const auto ru = run (unity, 2, 4, input), rb = run (boosted, 2, 4, input);
+
+    // The ratio to a processor at 0 dB is the gain from the first sample on.
     const float gain = std::pow (10.0f, 6.0f / 20.0f);
-    int checked = 0;
-    for (int i = 0; i < ra.getNumSamples(); ++i)
+    const int rampLength = (int) std::floor (48000.0 * 0.023);
+    int sounding = 0;
+    for (int i = 0; i < ru.getNumSamples(); ++i)
     {
-        ASSERT_NEAR (rb.getSample (0, i), gain * ra.getSample (0, i), 1.0e-6f + 1.0e-5f * std::abs (ra.getSample (0, i))) << i;
-        checked += std::abs (ra.getSample (0, i)) > 1.0e-3f ? 1 : 0;
+        ASSERT_NEAR (rb.getSample (0, i), gain * ru.getSample (0, i), 1.0e-6f + 1.0e-5f * std::abs (ru.getSample (0, i))) << i;
+        sounding += i < rampLength && std::abs (ru.getSample (0, i)) > 1.0e-2f ? 1 : 0;
     }
-    EXPECT_GT (checked, 100) << "the first blocks carry sound";
+    EXPECT_GT (sounding, rampLength / 4) << "sound during the first 23 ms";
+
+    // A change later on does glide, so the check above can see a ramp.
+    testutil::setPlain (boosted, "outputGain", 0.0f);
+    run (boosted, 2, 1, input);
+    EXPECT_TRUE (boosted.isOutputGainRamping());
 }
 
 TEST (SignalPaths, SweepOfRatesAndBlockSizesKeepsTheLevelOfTheSameRatesRender)

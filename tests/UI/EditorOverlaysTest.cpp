@@ -4,6 +4,7 @@
 #include "Tuner/TunerComponent.h"
 #include "UI/ButtonLooks.h"
 #include "UI/EditorPresetImpl.h"
+#include "UI/Fonts.h"
 #include "UI/InfoCard.h"
 
 using namespace edtest;
@@ -102,6 +103,23 @@ TEST_F (EditorOverlays, ShortcutsButtonTwiceRestoresTheSwitch)
     EXPECT_TRUE (launched.endsWith ("/manuals"));
     EXPECT_TRUE (launched.contains (".example"));
     InfoCard::browserLauncher() = savedLauncher;
+}
+
+TEST_F (EditorOverlays, AFailedTypefaceMarksTheVersion)
+{
+    struct Case
+    {
+        bool missing;
+        const char* version;
+    };
+    for (const auto& c : { Case { false, "orvVIX v1.5.0" }, Case { true, "orvVIX v1.5.0*" } })
+    {
+        setEmbeddedTypefaceMissingOverride (c.missing);
+        editor->toggleInfoCard();
+        EXPECT_EQ (editor->getInfoCard()->getVersionLabel().getText(), c.version);
+        editor->toggleInfoCard();
+    }
+    setEmbeddedTypefaceMissingOverride (std::nullopt);
 }
 
 using PresetHosting = EditorFixture;

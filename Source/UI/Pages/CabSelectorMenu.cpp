@@ -73,7 +73,8 @@ std::vector<orvLAB::presets::SharedMenuItem> CabSelector::cabMenuItems()
     items.push_back (item ("Select User IRs", false, true, onSelector (weak, [] (CabSelector& s) { s.chooseUserIrs(); })));
     items.push_back (item ("Reload Factory IRs", false, userMode, onSelector (weak, [] (CabSelector& s)
     {
-        s.clearLoadingState();
+        // A load still running would switch the slot back to user IRs when it ends.
+        s.cancelPendingLoad(); // clears the loading state too
         s.setUserMode (false);
     })));
     items.push_back ({ {}, false, true, true, {} });

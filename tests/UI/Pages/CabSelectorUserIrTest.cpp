@@ -180,3 +180,33 @@ TEST_F (UserIrs, ClosingTheEditorMidLoadDropsTheResultAndTheProcessorJoinsTheWor
     EXPECT_EQ (processor->getUserCabIrIndex (1), 0);
     processor.reset(); // joins the worker it was handed
 }
+
+// "Reload Factory IRs" while a load runs: the slot stays on built-in cab 1 and keeps the
+// bank it had, and no progress comes back.
+TEST_F (UserIrs, ReloadFactoryIrsDuringALoadDropsTheLoad)
+{
+    IrFolder first, big;
+    first.add ("first.wav");
+    {
+        ScopedChooserAnswer answer (juce::Array<juce::File> { first.folder });
+        selector (1).chooseUserIrs();
+    }
+    waitForLoad (selector (1));
+    ASSERT_TRUE (selector (1).isInUserMode());
+
+    for (int i = 0; i < 60; ++i)
+        big.add ("big" + juce::String (i) + ".wav");
+    {
+        ScopedChooserAnswer answer (juce::Array<juce::File> { big.folder });
+        selector (1).chooseUserIrs();
+    }
+    selector (1).cabMenuItems()[1].action();
+    waitForLoad (selector (1));
+    uitest::pumpMessages (50);
+
+    EXPECT_FALSE (selector (1).isInUserMode());
+    EXPECT_EQ (selector (1).getSelectedIndex(), 1);
+    EXPECT_EQ (processor->getUserCabIrIndex (1), 0);
+    EXPECT_EQ (processor->getUserIRBankEntries(), juce::StringArray ({ "first" }));
+    EXPECT_FALSE (selector (1).isLoading());
+}
