@@ -3,6 +3,9 @@
 // a file with its size and a 64-bit hash of its bytes, a link with what it points to (never followed).
 #pragma once
 
+#include "Presets/ShippedPresets.h"
+
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 namespace presettest
@@ -43,5 +46,23 @@ inline juce::StringArray withoutEntry (juce::StringArray state, const juce::Stri
         if (state[i].startsWith (path + " "))
             state.remove (i);
     return state;
+}
+// Every shipped preset lies in its bank ("Tavrenne" for the artist's files, else "Factory")
+// with exactly the embedded bytes: no flow touches what was installed.
+inline ::testing::AssertionResult shippedBanksAsEmbedded (const juce::File& root)
+{
+    const auto embedded = orvLAB::presets::buildFactoryPresetList (".orv");
+    if (embedded.empty())
+        return ::testing::AssertionFailure() << "no embedded presets";
+    for (const auto& e : embedded)
+    {
+        const auto bank = orvLAB::presets::artistBankFileNames().contains (e.sourceFileName) ? "Tavrenne" : "Factory";
+        const auto file = root.getChildFile (bank).getChildFile (e.sourceFileName);
+        juce::MemoryBlock bytes;
+        if (file.isSymbolicLink() || ! file.loadFileAsData (bytes)
+            || bytes != juce::MemoryBlock (e.data, (size_t) e.size))
+            return ::testing::AssertionFailure() << file.getRelativePathFrom (root) << " differs from its embedded bytes";
+    }
+    return ::testing::AssertionSuccess();
 }
 } // namespace presettest

@@ -188,5 +188,6 @@ TEST (PresetEndToEnd, SaveStepAndDeleteAsAPlayerDoes)
     ASSERT_TRUE (click (question->getConfirmButton()));
     ASSERT_TRUE ((waitFor ([&] { return ! saved.exists() && bar.getDisplayedText() == "Default"; })));
     EXPECT_EQ (folderState (root), presettest::withoutEntry (expected, "User/My Tone.orv"));
+    EXPECT_TRUE (presettest::shippedBanksAsEmbedded (root));
     EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
 }

@@ -128,6 +128,7 @@ TEST_F (Flows, SavingANewNameWritesLoadsAndShowsIt)
     EXPECT_TRUE (text.startsWith ("<?xml"));
     EXPECT_EQ (folderState(), plus (before, { "User <dir>", entryOf ("User/a b.orv") }))
         << "the User folder and one new file, no temporary, nothing else touched";
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
 }
 
 TEST_F (Flows, RefusedNamesAndFailedSaves)
@@ -163,6 +164,7 @@ TEST_F (Flows, RefusedNamesAndFailedSaves)
     closeDialogs();
     user ("Hollow.orv").deleteFile();
     EXPECT_EQ (folderState(), before);
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
 }
 
 TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
@@ -202,6 +204,7 @@ TEST_F (Flows, AnExistingNameAsksBeforeItIsReplaced)
     EXPECT_TRUE (user ("Lead.orv").loadFileAsString().contains ("presetSchemaVersion"));
     EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
     EXPECT_EQ (folderState(), plus (withoutEntry (before, "User/Lead.orv"), { entryOf ("User/Lead.orv") }));
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
 }
 
 TEST_F (Flows, TypedDoubleEndingsSaveAsTheListedPreset)
@@ -229,6 +232,7 @@ TEST_F (Flows, FactoryPresetsAreNotDeleted)
     EXPECT_EQ (topDialog<OrvOK>()->getMessage(), "Factory presets cannot be deleted.");
     EXPECT_EQ (topDialog<OrvOK>()->getButton().getButtonText(), "DONE");
     EXPECT_EQ (folderState(), before);
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
 }
 
 TEST_F (Flows, DeletingAsksByNameRemovesThatFileAndLoadsTheDefault)
@@ -253,6 +257,7 @@ TEST_F (Flows, DeletingAsksByNameRemovesThatFileAndLoadsTheDefault)
     EXPECT_EQ (provider.take(), juce::StringArray ({ "factory? User/Lead", "delete User/Lead", "file User/Lead",
                                                      "scan", "file Factory/Default", "load Factory/Default" }));
     EXPECT_EQ (folderState(), withoutEntry (before, "User/Lead.orv"));
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
     EXPECT_EQ (controller->getCurrentPresetId(), "Factory/Default");
     EXPECT_EQ (barText(), "Default");
     EXPECT_EQ (dialogCount(), 0) << "no \"Delete Failed\" from a second click";
@@ -331,6 +336,7 @@ TEST_F (Flows, LoadsStepsAndCancelsLeaveTheFolderAsItWas)
     topDialog<OrvConfirm>()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (settle (0));
     EXPECT_EQ (folderState(), before);
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
     EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
 }
 
@@ -384,6 +390,7 @@ TEST_F (Flows, FailingFileStepsAreReportedAndLeaveTheFolderAsItWas)
         const auto path = processor.getCurrentPresetPath();
         saveFails (c.typed, c.confirmOverwrite);
         EXPECT_EQ (folderState(), before);
+        EXPECT_TRUE (shippedBanksAsEmbedded (root));
         EXPECT_EQ (processor.getCurrentPresetPath(), path) << "nothing committed";
         EXPECT_TRUE (processor.isPresetModified());
         EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
@@ -395,6 +402,7 @@ TEST_F (Flows, FailingFileStepsAreReportedAndLeaveTheFolderAsItWas)
     ASSERT_TRUE (uitest::pumpUntil ([this] { return dialogCount() == 1 && topDialog<OrvOK>() != nullptr; }));
     EXPECT_EQ (noticeTitle(), "Delete Failed");
     EXPECT_EQ (folderState(), before);
+    EXPECT_TRUE (shippedBanksAsEmbedded (root));
     EXPECT_EQ (controller->getCurrentPresetId(), "User/Lead");
     setFileFaultHook (nullptr);
 }
