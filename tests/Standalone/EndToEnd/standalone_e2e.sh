@@ -186,10 +186,11 @@ click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
 MUTE_X=72 REC_X=800 BUTTON_Y=24
 
 # REC, then take $1 has begun within $3 seconds (default 15: a just-started program on a busy
-# machine may handle a press seconds late), pressing up to $2 times (default once: a second
-# press would end a take that was only late).
+# machine may handle a press seconds late), pressing up to $2 times (default twice: seen here,
+# a press to a window that has just appeared is now and then lost; one that is only late
+# arrives well within the wait, and a second press would end its take).
 start_take() {
-    local di="$rec/orvVIX Rec $1 DI.wav" tries=${2:-1} limit=${3:-15} try pressed
+    local di="$rec/orvVIX Rec $1 DI.wav" tries=${2:-2} limit=${3:-15} try pressed
     for (( try = 1; try <= tries; ++try )); do
         pressed=$(now_ms)
         click $REC_X $BUTTON_Y
@@ -438,10 +439,11 @@ log "overlay: TEST played $tone"
 
 xdotool key --window "$W" Escape
 # The overlay goes on a later turn of the message loop: a click that the program reads
-# together with the key still lands on it.
+# together with the key still lands on it, so REC waits a moment and may be pressed again.
 n=1
 while [ -e "$rec/orvVIX Rec $n DI.wav" ] || [ -e "$rec/orvVIX Rec $n Amp.wav" ]; do n=$(( n + 1 )); done
-start_take $n 5 3 || die "REC started no take: the overlay did not close"
+sleep 0.5
+start_take $n 3 8 || die "REC started no take: the overlay did not close"
 wait_for 10 has_frames "$rec/orvVIX Rec $n DI.wav" 1 $QUARTER || die "Rec $n holds no audio"
 click $REC_X $BUTTON_Y # STOP
 wait_take_closed $n
