@@ -421,12 +421,14 @@ done
 second_input_alone || die "the second input toggle (or the overlay) did not act: $(inputs)"
 log "overlay: the second input toggle left $(inputs)"
 
+connected=$(now_ms)
 jack_retry jack_connect system:capture_1 orvVIX:in_1
 wait_for 2 second_input_alone || die "a connection made elsewhere stayed: $(inputs)"
+dropped_after=$(( $(now_ms) - connected ))
 graph=$(jack_retry jack_lsp -c)
 unchanged() { [ "$(jack_retry jack_lsp -c)" = "$graph" ]; }
 holds_for 2 unchanged || die "the connections kept changing after the refresh: $(inputs)"
-log "overlay: a connection made elsewhere was dropped by one refresh, then nothing moved for 2 s"
+log "overlay: a connection made elsewhere was dropped by one refresh within $dropped_after ms, then nothing moved for 2 s"
 
 jack_rec -f "$work/tone.wav" -d 3 orvVIX:out_1 > "$work/jack_rec.log" 2>&1 &
 R=$!
