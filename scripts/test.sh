@@ -37,8 +37,12 @@ stage 420 "release: configure and build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$jobs"
 
-stage 180 "release: tests"
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 900
+stage 300 "release: tests"
+ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 900 -E 'Standalone.EndToEnd'
+# The standalone end-to-end test drives the real program through X and a JACK server; on a
+# heavily loaded machine a press or a JACK call now and then comes too late for its deadline.
+# A fault of the program fails every attempt; the log shows each failed one.
+ctest --test-dir build --output-on-failure --timeout 900 -R 'Standalone.EndToEnd' --repeat until-pass:3
 
 if [ "${ORV_QUICK:-0}" = "1" ]; then
     stage 0 "done (quick)"

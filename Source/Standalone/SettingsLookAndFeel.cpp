@@ -118,7 +118,8 @@ void SettingsLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
                   button.getToggleState(), highlighted);
     g.setColour (ownOrLook (button, juce::ToggleButton::textColourId, *this));
     g.setFont (settingsFont());
-    g.drawText (button.getButtonText(), juce::Rectangle<int> (s, 0, w - s, h), juce::Justification::centredLeft, false);
+    // Long channel names end in an ellipsis rather than mid-letter.
+    g.drawText (button.getButtonText(), juce::Rectangle<int> (s, 0, w - s, h), juce::Justification::centredLeft, true);
 }
 
 void SettingsLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h,
@@ -243,7 +244,8 @@ void SettingsLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     g.setColour (ownOrLook (label, juce::Label::textColourId, *this));
     g.setFont (settingsFont());
-    g.drawText (label.getText(), label.getLocalBounds(), label.getJustificationType(), false);
+    // A device name too long for its box (ALSA's often are) ends in an ellipsis.
+    g.drawText (label.getText(), label.getLocalBounds(), label.getJustificationType(), true);
 }
 
 int SettingsLookAndFeel::litSegments (float level)

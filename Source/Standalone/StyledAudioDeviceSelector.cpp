@@ -189,8 +189,10 @@ void StyledAudioDeviceSelector::resized()
 void StyledAudioDeviceSelector::paint (juce::Graphics& g)
 {
     g.setColour (captionColour.withAlpha (areaOutlineAlpha));
-    for (const auto& area : { outputChannelsArea, inputChannelsArea })
-        if (area.getWidth() > 0 && area.getHeight() > 0)
+    // A frame goes with its grid: without a device no empty, uncaptioned boxes remain.
+    for (const auto& [area, viewport] : { std::pair (outputChannelsArea, &outputChannelsViewport),
+                                          std::pair (inputChannelsArea, &inputChannelsViewport) })
+        if (viewport->isVisible() && area.getWidth() > 0 && area.getHeight() > 0)
             g.drawRoundedRectangle ((float) area.getX() + 0.5f, (float) area.getY() + 0.5f,
                                     (float) juce::jmax (area.getWidth() - 1, 0), (float) juce::jmax (area.getHeight() - 1, 0),
                                     8.0f, 1.0f);
@@ -238,6 +240,7 @@ void StyledAudioDeviceSelector::updateVisibilityAndEnablement()
     outputChannelsLabel.setVisible (hasOutputs);
     inputChannelsViewport.setVisible (hasInputs);
     inputChannelLabel.setVisible (hasInputs);
+    repaint(); // the frames around the grids follow them
 
     const bool hasDevice = deviceManager.getCurrentAudioDevice() != nullptr;
     sampleRateBox.setEnabled (hasDevice);
@@ -465,7 +468,7 @@ void StyledAudioDeviceSelector::applySetup (const Setup& setup)
     const juce::ScopedValueSetter<bool> applying (isApplyingSetup, true);
     if (setup == deviceManager.getAudioDeviceSetup())
     {
-            updateAllControls();
+        updateAllControls();
         return;
     }
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);

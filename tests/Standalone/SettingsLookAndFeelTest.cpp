@@ -98,6 +98,40 @@ TEST (SettingsLookAndFeel, ChannelToggleBoxMarkAndText)
     toggle.setLookAndFeel (nullptr);
 }
 
+// True when the rightmost 6 columns of ink in the image lie in its lower half only: the
+// text ended in "..." rather than in a cut letter.
+bool endsInDots (const juce::Image& image)
+{
+    int right = -1;
+    for (int x = image.getWidth() - 1; x >= 0 && right < 0; --x)
+        if (maxAlpha (image, { x, 0, 1, image.getHeight() }) > 100)
+            right = x;
+    return right > 6 && maxAlpha (image, { right - 6, 0, 7, image.getHeight() / 2 + 1 }) <= 100;
+}
+
+TEST (SettingsLookAndFeel, NamesTooLongForTheirPlaceEndInAnEllipsis)
+{
+    SettingsLookAndFeel look;
+    const juce::String longName ("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    juce::ToggleButton toggle;
+    toggle.setSize (144, 24);
+    juce::ComboBox box;
+    box.setSize (330, 32);
+    juce::Label label;
+    look.positionComboBoxText (box, label);
+    for (const auto& text : { longName, juce::String ("WWW") })
+    {
+        SCOPED_TRACE (text);
+        toggle.setButtonText (text);
+        label.setText (text, juce::dontSendNotification);
+        const auto toggleImage = render (144, 24, [&] (auto& g) { look.drawToggleButton (g, toggle, false, false); });
+        const auto labelImage = render (label.getWidth(), label.getHeight(), [&] (auto& g) { look.drawLabel (g, label); });
+        const bool tooLong = text == longName;
+        EXPECT_EQ (endsInDots (toggleImage.getClippedImage ({ 24, 0, 120, 24 })), tooLong);
+        EXPECT_EQ (endsInDots (labelImage), tooLong);
+    }
+}
+
 TEST (SettingsLookAndFeel, ComboBoxBodyChevronAndDisabledState)
 {
     SettingsLookAndFeel look;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SettingsTestRig.h"
+#include "../UI/UiTestSupport.h"
 
 #include "Standalone/DeviceSetupNormaliser.h"
 
@@ -23,6 +24,8 @@ TEST (StyledAudioDeviceSelector, ChoicesReachTheDeviceManagerAndTheChainEnds)
     eightInputs.device.inputs = names ("In ", 8);
     nineInputs.device.inputs = names ("In ", 9);
     const auto core = typeNamed ("Fake Core"), other = typeNamed ("Fake Other");
+    auto jackWithoutDevices = typeNamed ("JACK"); // JUCE lists its JACK type, server or not
+    jackWithoutDevices.devices.clear();
     const auto prefer = [] (const char* type)
     { return [type] (juce::PropertySet& s) { s.setValue ("orvvixStandalonePreferredDriverType", type); }; };
     const auto lastInputKey = [] (const char* material) { return lastInputKeyForMaterial (material); };
@@ -102,7 +105,8 @@ TEST (StyledAudioDeviceSelector, ChoicesReachTheDeviceManagerAndTheChainEnds)
               EXPECT_FALSE (r.settings.containsKey ("audioSetup"));
               EXPECT_EQ (r.s().driverTypeBox.getText(), "Fake Core");
           } },
-        { "RESET AUDIO without an ASIO type keeps the type, forgets the keys, normalises", { { core, other }, 2, prefer ("Fake Other") },
+        { "RESET AUDIO without an ASIO type or JACK devices keeps the type, forgets the keys, normalises",
+          { { core, other, jackWithoutDevices }, 2, prefer ("Fake Other") },
           [] (auto& r) {
               r.settings.setValue ("audioSetup", "x");
               r.settings.setValue ("orvvixStandaloneLastInput_1234", "In 2");
@@ -168,6 +172,11 @@ TEST (StyledAudioDeviceSelector, WithoutADeviceTheBoxesSayNoneAndTheGridsHide)
     EXPECT_TRUE (s.driverTypeBox.isEnabled());
     EXPECT_TRUE (s.driverTypeBox.isVisible());
     EXPECT_EQ (r.itemTexts (s.driverTypeBox), juce::StringArray ("Fake ASIO#1"));
+    // No empty frames are left where the grids were.
+    const auto frameAt = [] (StyledAudioDeviceSelector& sel, juce::Rectangle<int> area)
+    { return uitest::paintToImage (sel).getPixelAt (area.getCentreX(), area.getY()).getAlpha(); };
+    EXPECT_EQ (frameAt (s, s.getOutputChannelsArea()), 0);
+    EXPECT_EQ (frameAt (s, s.getInputChannelsArea()), 0);
 
     // With a device, the same controls fill and show.
     SelectorRig withDevice;
@@ -175,6 +184,8 @@ TEST (StyledAudioDeviceSelector, WithoutADeviceTheBoxesSayNoneAndTheGridsHide)
     EXPECT_TRUE (withDevice.s().inputChannelsViewport.isVisible());
     EXPECT_EQ (withDevice.s().outputDeviceBox.getText(), "Device 1");
     EXPECT_EQ (withDevice.s().inputDeviceBox.getText(), "Device 1");
+    EXPECT_GT (frameAt (withDevice.s(), withDevice.s().getOutputChannelsArea()), 0);
+    EXPECT_GT (frameAt (withDevice.s(), withDevice.s().getInputChannelsArea()), 0);
 }
 
 TEST (StyledAudioDeviceSelector, SeparateDevicesAreChosenApart)

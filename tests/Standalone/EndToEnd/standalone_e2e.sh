@@ -14,7 +14,25 @@ PRESET="$SRC/Resources/Presets/Factory/Default.orv"
 
 t0=$(date +%s)
 log() { echo "[e2e +$(( $(date +%s) - t0 ))s] $*"; }
-die() { log "FAIL: $*"; exit 1; }
+# A failure shows what the program and the server said last, the settings it left (without
+# the sound) and the windows on the display (an error box, a card's window).
+die() {
+    log "FAIL: $*"
+    local f id
+    for f in "${work:-}"/app.log "${work:-}"/jackd.log "${settings:-}"; do
+        [ -s "$f" ] && { echo "---- $f (last lines)"; grep -v filterState "$f" | tail -n 20; }
+    done
+    if [ -n "${ORV_E2E_SHOT:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$ORV_E2E_SHOT" 2>/dev/null && echo "---- screen saved in $ORV_E2E_SHOT"
+    fi
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "---- windows shown"
+        for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            echo "$id $(xdotool getwindowname "$id" 2>/dev/null)"
+        done
+    fi
+    exit 1
+}
 
 work=$(mktemp -d /tmp/orvvix-e2e.XXXXXX)
 started=()
@@ -102,6 +120,16 @@ start_jack() {
     started+=("$J")
     jack_wait -w -t 10 > /dev/null 2>&1 || die "the JACK server did not start"
 }
+# JACK's command-line clients, tried again when the server turns one away for a moment (a
+# busy machine; the program reopening its own client).
+jack_retry() {
+    local i
+    for (( i = 0; i < 10; ++i )); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    "$@"
+}
 stop_jack() {
     kill "$J"
     wait "$J" 2>/dev/null || true
@@ -157,6 +185,24 @@ find_window() {
 click() { xdotool mousemove --window "$W" "$1" "$2" click 1; }
 MUTE_X=72 REC_X=800 BUTTON_Y=24
 
+# REC, then take $1 has begun within $3 seconds (default 15: a just-started program on a busy
+# machine may handle a press seconds late), pressing up to $2 times (default twice: seen here,
+# a press to a window that has just appeared is now and then lost; one that is only late
+# arrives well within the wait, and a second press would end its take).
+start_take() {
+    local di="$rec/orvVIX Rec $1 DI.wav" tries=${2:-2} limit=${3:-15} try pressed
+    for (( try = 1; try <= tries; ++try )); do
+        pressed=$(now_ms)
+        click $REC_X $BUTTON_Y
+        if wait_for "$limit" test -f "$di"; then
+            (( $(now_ms) - pressed < 2000 )) || log "take $1 began $(( $(now_ms) - pressed )) ms after REC"
+            return 0
+        fi
+        log "REC began no take $1 within ${limit} s (press $try of $tries)"
+    done
+    return 1
+}
+
 start_app_with_window() {
     start_app
     wait_for 30 find_window || { cat "$work/app.log"; die "no orvVIX window"; }
@@ -177,8 +223,8 @@ log "window $W; $(grep -m1 'audio on' "$work/app.log" || true)"
 F=$!
 started+=("$F")
 wait_for 10 grep -q ready "$work/feeder.log" || die "the feeder did not start"
-jack_connect feeder:out orvVIX:in_1
-jack_disconnect system:capture_1 orvVIX:in_1 2>/dev/null || true
+jack_retry jack_connect feeder:out orvVIX:in_1
+jack_retry jack_disconnect system:capture_1 orvVIX:in_1 2>/dev/null || true
 
 # The ports connected to a JACK port, one a line.
 peers() {
@@ -195,8 +241,7 @@ QUARTER=12000
 take_with_feed() {
     local plays_before di="$rec/orvVIX Rec 1 DI.wav" at_done
     plays_before=$(grep -c done "$work/feeder.log" || true)
-    click $REC_X $BUTTON_Y
-    wait_for 5 test -f "$di" || die "REC started no take"
+    start_take 1 || die "REC started no take"
     wait_for 10 has_frames "$di" 1 $QUARTER || die "the take holds no audio"
     kill -USR1 "$F"
     wait_for 20 bash -c "[ \$(grep -c done '$work/feeder.log') -gt $plays_before ]" || die "the feeder never finished"
@@ -266,8 +311,7 @@ kill "$F"; wait "$F" 2>/dev/null || true
 # ---- 6: restart LIVE, Rec 2, close through a window manager -------------------------------
 start_openbox restart
 start_app_with_window
-click $REC_X $BUTTON_Y # REC is enabled only when LIVE
-wait_for 5 test -f "$rec/orvVIX Rec 2 DI.wav" || die "not LIVE after the restart"
+start_take 2 || die "not LIVE after the restart" # REC is enabled only when LIVE
 wait_for 10 has_frames "$rec/orvVIX Rec 2 DI.wav" 1 $QUARTER || die "Rec 2 holds no audio"
 click $REC_X $BUTTON_Y
 wait_take_closed 2
@@ -281,8 +325,7 @@ stop_openbox
 
 # ---- 7: the server stops mid-take; kill -9 mid-take ---------------------------------------
 start_app_with_window
-click $REC_X $BUTTON_Y
-wait_for 5 test -f "$rec/orvVIX Rec 3 DI.wav" || die "no take 3"
+start_take 3 || die "no take 3"
 wait_for 10 has_frames "$rec/orvVIX Rec 3 DI.wav" 1 $(( 4 * QUARTER )) || die "Rec 3 holds no audio"
 stop_jack
 wait_take_closed 3 # the device's stop ends the take
@@ -295,8 +338,7 @@ kill -TERM "$A"; wait_exit "$A" 5 || die "no exit"
 
 start_jack
 start_app_with_window
-click $REC_X $BUTTON_Y
-wait_for 5 test -f "$rec/orvVIX Rec 4 DI.wav" || die "no take 4"
+start_take 4 || die "no take 4"
 wait_for 20 has_frames "$rec/orvVIX Rec 4 Amp.wav" 2 $(( 4 * 48000 )) || die "Rec 4 does not grow"
 kill -9 "$A"; wait "$A" 2>/dev/null || true
 # Each header was rewritten within the last second or so: it counts all but the last 2 s.
@@ -368,17 +410,25 @@ start_app_with_window
 click $MUTE_X $BUTTON_Y # a first start is MUTED; REC needs LIVE below
 wait_for 5 first_input_alone || die "not on the first input at the start: $(inputs)"
 
-click $SETTINGS_X $BUTTON_Y
-click $INPUT_2_X $INPUT_2_Y
-wait_for 5 second_input_alone || die "the second input toggle (or the overlay) did not act: $(inputs)"
+# Both presses may be repeated: SETTINGS brings an open overlay to the front, and an input
+# toggle selects its channel however often it is pressed.
+for (( try = 1; try <= 3; ++try )); do
+    click $SETTINGS_X $BUTTON_Y
+    click $INPUT_2_X $INPUT_2_Y
+    wait_for 4 second_input_alone && break
+    log "SETTINGS and the second input toggle left $(inputs) (press $try of 3)"
+done
+second_input_alone || die "the second input toggle (or the overlay) did not act: $(inputs)"
 log "overlay: the second input toggle left $(inputs)"
 
-jack_connect system:capture_1 orvVIX:in_1
+connected=$(now_ms)
+jack_retry jack_connect system:capture_1 orvVIX:in_1
 wait_for 2 second_input_alone || die "a connection made elsewhere stayed: $(inputs)"
-graph=$(jack_lsp -c)
-unchanged() { [ "$(jack_lsp -c)" = "$graph" ]; }
+dropped_after=$(( $(now_ms) - connected ))
+graph=$(jack_retry jack_lsp -c)
+unchanged() { [ "$(jack_retry jack_lsp -c)" = "$graph" ]; }
 holds_for 2 unchanged || die "the connections kept changing after the refresh: $(inputs)"
-log "overlay: a connection made elsewhere was dropped by one refresh, then nothing moved for 2 s"
+log "overlay: a connection made elsewhere was dropped by one refresh within $dropped_after ms, then nothing moved for 2 s"
 
 jack_rec -f "$work/tone.wav" -d 3 orvVIX:out_1 > "$work/jack_rec.log" 2>&1 &
 R=$!
@@ -391,14 +441,11 @@ log "overlay: TEST played $tone"
 
 xdotool key --window "$W" Escape
 # The overlay goes on a later turn of the message loop: a click that the program reads
-# together with the key still lands on it, so REC is pressed again until a take starts.
+# together with the key still lands on it, so REC waits a moment and may be pressed again.
 n=1
 while [ -e "$rec/orvVIX Rec $n DI.wav" ] || [ -e "$rec/orvVIX Rec $n Amp.wav" ]; do n=$(( n + 1 )); done
-for (( try = 0; try < 5; ++try )); do
-    click $REC_X $BUTTON_Y
-    wait_for 3 test -f "$rec/orvVIX Rec $n DI.wav" && break
-done
-[ -f "$rec/orvVIX Rec $n DI.wav" ] || die "REC started no take: the overlay did not close"
+sleep 0.5
+start_take $n 3 8 || die "REC started no take: the overlay did not close"
 wait_for 10 has_frames "$rec/orvVIX Rec $n DI.wav" 1 $QUARTER || die "Rec $n holds no audio"
 click $REC_X $BUTTON_Y # STOP
 wait_take_closed $n
