@@ -84,6 +84,40 @@ public:
         return result;
     }
 
+    // Pops n samples at the set delay into y, then pushes x: the same samples as popping and
+    // pushing in turn, as long as the delay's whole part is at least n (no read then reaches a
+    // slot written in the same call: canPopBlock).
+    bool canPopBlock (int n) const noexcept { return n >= 1 && delayInt >= n; }
+    void popThenPushBlock (int channel, const float* x, float* y, int n) noexcept
+    {
+        jassert (canPopBlock (n));
+        auto& r = readPos[(size_t) channel];
+        const int base = r + delayInt;
+        if constexpr (Kind == Interpolation::lagrange3rd)
+        {
+            if (r >= n - 1 && base + 3 < totalSize)
+                interpolateRun (buffers[(size_t) channel].data() + base, y, n);
+            else
+                for (int i = 0; i < n; ++i)
+                    y[i] = interpolate (channel, wrapped (r - i + (r - i < 0 ? totalSize : 0) + delayInt));
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                y[i] = interpolate (channel, wrapped (r - i + (r - i < 0 ? totalSize : 0) + delayInt));
+        skipBlock (channel, x, n);
+    }
+
+    // Pushes x, moving the read position as n pops would (their values unused).
+    void skipBlock (int channel, const float* x, int n) noexcept
+    {
+        auto& r = readPos[(size_t) channel];
+        r -= n;
+        if (r < 0)
+            r += totalSize;
+        for (int i = 0; i < n; ++i)
+            pushSample (channel, x[i]);
+    }
+
     // Push then pop at the set delay for every sample, in place (one JUCE process call).
     void process (float* x, int channel, int n) noexcept
     {
@@ -114,8 +148,30 @@ private:
 
     float interpolate (int channel) const noexcept
     {
+        return interpolate (channel, wrapped (readPos[(size_t) channel] + delayInt));
+    }
+
+    // Sample i reads from first[-i] on: a run that does not wrap, one coefficient set.
+    void interpolateRun (const float* first, float* y, int n) const noexcept
+    {
+        const auto d1 = delayFrac - 1.f;
+        const auto d2 = delayFrac - 2.f;
+        const auto d3 = delayFrac - 3.f;
+        const auto c1 = -d1 * d2 * d3 / 6.f;
+        const auto c2 = d2 * d3 * 0.5f;
+        const auto c3 = -d1 * d3 * 0.5f;
+        const auto c4 = d1 * d2 / 6.f;
+        const float frac = delayFrac;
+        for (int i = 0; i < n; ++i)
+        {
+            const float* v = first - i;
+            y[i] = v[0] * c1 + frac * (v[1] * c2 + v[2] * c3 + v[3] * c4);
+        }
+    }
+
+    float interpolate (int channel, int index1) const noexcept
+    {
         const float* samples = buffers[(size_t) channel].data();
-        const int index1 = wrapped (readPos[(size_t) channel] + delayInt);
         if constexpr (Kind == Interpolation::linear)
         {
             const float value1 = samples[index1];

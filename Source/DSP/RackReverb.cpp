@@ -17,6 +17,8 @@ constexpr float tailReturnGain = 0.5623413f; // -5 dB
 constexpr float coreOutputLimit = 96.0f;
 constexpr float defaultPredelayMs = 22.0f;
 constexpr int toneChunk = 32;
+constexpr int predelayChunk = 32; // steady predelay chunks, read before they are written
+
 
 const float decayTimes[16] = { 0.1f, 0.13f, 0.17f, 0.22f, 0.3f, 0.4f, 0.55f, 0.75f, 1.0f, 1.4f, 2.0f, 2.8f, 4.0f, 5.6f, 8.0f, 10.0f };
 const float decayLevels[16] = { 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 11.44f, 9.54f, 7.44f, 5.55f, 3.63f, 2.06f, 0.47f, -1.47f };
@@ -369,73 +371,45 @@ int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std
     return faulty;
 }
 
-void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& context, double fs) noexcept
+void RackReverb::advanceRecovery (int n) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    auto& out = context.getOutputBlock();
-    const auto& in = context.getInputBlock();
-    const int n = (int) out.getNumSamples();
-    const int N = std::min (2, (int) out.getNumChannels());
-    const int P = preparedChannels;
-    const int nIn = (int) in.getNumChannels();
-
-    if (n < 1 || N < 1)
-        return;
-    if (n > maximumBlockSize || P < 1 || ! available)
+    auto countDown = [n] (int& recovery, juce::SmoothedValue<float>& gain)
     {
-        copyInputToOutput (context);
-        return;
-    }
-
-    // Recovery after a core fault.
-    if (mainRecovery > 0)
-    {
-        mainRecovery = std::max (mainRecovery - n, 0);
-        if (mainRecovery == 0)
-            orv::setSmoothedTarget (mainGain, 1.0f);
-    }
-    if (tailRecovery > 0)
-    {
-        tailRecovery = std::max (tailRecovery - n, 0);
-        if (tailRecovery == 0)
-            orv::setSmoothedTarget (tailGain, 1.0f);
-    }
+        if (recovery > 0)
+        {
+            recovery = std::max (recovery - n, 0);
+            if (recovery == 0)
+                orv::setSmoothedTarget (gain, 1.0f);
+        }
+    };
+    countDown (mainRecovery, mainGain);
+    countDown (tailRecovery, tailGain);
     predelayCooldown = std::max (predelayCooldown - n, 0);
-    channelCount = N;
+}
 
-    float pw[2], mx[2], wf[2], sd[2], hp[2], lp[2], pd[2], dc[2], tl[2], ts[2], tr[2], mg[2], tg[2];
-    advanceRampOverBlock (power, n, pw[0], pw[1]);
-    advanceRampOverBlock (mix, n, mx[0], mx[1]);
-    advanceRampOverBlock (wetFade, n, wf[0], wf[1]);
-    advanceRampOverBlock (send, n, sd[0], sd[1]);
-    advanceRampOverBlock (highPassHz, n, hp[0], hp[1]);
-    advanceRampOverBlock (lowPassHz, n, lp[0], lp[1]);
-    advanceRampOverBlock (predelayMsRamp, n, pd[0], pd[1]);
-    advanceRampOverBlock (decay, n, dc[0], dc[1]);
-    advanceRampOverBlock (tail, n, tl[0], tl[1]);
-    advanceRampOverBlock (tailSend, n, ts[0], ts[1]);
-    advanceRampOverBlock (tailReturn, n, tr[0], tr[1]);
-    advanceRampOverBlock (mainGain, n, mg[0], mg[1]);
-    advanceRampOverBlock (tailGain, n, tg[0], tg[1]);
+RackReverb::BlockRamps RackReverb::advanceRamps (int n) noexcept
+{
+    BlockRamps r;
+    advanceRampOverBlock (power, n, r.power[0], r.power[1]);
+    advanceRampOverBlock (mix, n, r.mix[0], r.mix[1]);
+    advanceRampOverBlock (wetFade, n, r.wetFade[0], r.wetFade[1]);
+    advanceRampOverBlock (send, n, r.send[0], r.send[1]);
+    advanceRampOverBlock (highPassHz, n, r.highPass[0], r.highPass[1]);
+    advanceRampOverBlock (lowPassHz, n, r.lowPass[0], r.lowPass[1]);
+    advanceRampOverBlock (predelayMsRamp, n, r.predelay[0], r.predelay[1]);
+    advanceRampOverBlock (decay, n, r.decay[0], r.decay[1]);
+    advanceRampOverBlock (tail, n, r.tail[0], r.tail[1]);
+    advanceRampOverBlock (tailSend, n, r.tailSend[0], r.tailSend[1]);
+    advanceRampOverBlock (tailReturn, n, r.tailReturn[0], r.tailReturn[1]);
+    advanceRampOverBlock (mainGain, n, r.mainGain[0], r.mainGain[1]);
+    advanceRampOverBlock (tailGain, n, r.tailGain[0], r.tailGain[1]);
+    return r;
+}
 
-    const float lineMaximum = (float) predelayLineA.getMaximumDelayInSamples();
-    targetPredelay = clampf ((float) fs * pd[1] / 1000.0f, 0.0f, lineMaximum - 1.0f);
-
-    if (offPending && power.getCurrentValue() <= 1.0e-6f && power.getTargetValue() <= 1.0e-6f && ! power.isSmoothing()
-        && mainGain.getCurrentValue() <= 0.0001f && ! mainGain.isSmoothing())
-    {
-        reset();
-        copyInputToOutput (context);
-        return;
-    }
-
-    const bool holding = holdSamples > 0;
-    if (holding)
-        orv::setSmoothedTarget (wetFade, 0.0f);
-
-    // Send.
-    for (int c = 0; c < P; ++c)
+void RackReverb::writeSend (const juce::dsp::AudioBlock<const float>& in, int n, const BlockRamps& r) noexcept
+{
+    const int nIn = (int) in.getNumChannels();
+    for (int c = 0; c < preparedChannels; ++c)
     {
         const float* x = nIn > 0 ? in.getChannelPointer ((size_t) std::min (c, nIn - 1)) : nullptr;
         float* dry = dryBuffer.getWritePointer (c);
@@ -444,69 +418,112 @@ void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
         for (int i = 0; i < n; ++i)
         {
             const float t = rack::blockFraction (i, n);
-            const float g = clampf (lerp (sd[0], sd[1], t) * lerp (pw[0], pw[1], t), 0.0f, 1.0f);
+            const float g = clampf (lerp (r.send[0], r.send[1], t) * lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
             const float v = x != nullptr ? finiteOr (x[i], 0.0f) : 0.0f;
             dry[i] = v;
             snd[i] = v * g;
             tsb[i] = 0.0f;
         }
     }
+}
 
-    // Predelay: a new time is reached by crossfading to the idle line set to it.
-    if (predelayFadeCounter <= 0 && predelayCooldown <= 0)
+// A new time is reached by crossfading to the idle line set to it.
+void RackReverb::startPredelayFade (float lineMaximum) noexcept
+{
+    if (predelayFadeCounter > 0 || predelayCooldown > 0)
+        return;
+    const float t = clampf (targetPredelay, 0.0f, lineMaximum - 1.0f);
+    const float a = lineAActive ? lineADelay : lineBDelay;
+    if (std::fabs (t - a) > 4.0f)
     {
-        const float t = clampf (targetPredelay, 0.0f, lineMaximum - 1.0f);
-        const float a = lineAActive ? lineADelay : lineBDelay;
-        if (std::fabs (t - a) > 4.0f)
-        {
-            predelayFrom = a;
-            (lineAActive ? lineBDelay : lineADelay) = t;
-            predelayTo = t;
-            predelayFadeCounter = predelayFadeLength;
-            predelayCooldown = predelayCooldownLength;
-        }
+        predelayFrom = a;
+        (lineAActive ? lineBDelay : lineADelay) = t;
+        predelayTo = t;
+        predelayFadeCounter = predelayFadeLength;
+        predelayCooldown = predelayCooldownLength;
     }
+}
 
-    for (int i = 0; i < n; ++i)
+void RackReverb::runPredelay (int n, float lineMaximum) noexcept
+{
+    for (int start = 0; start < n; start += predelayChunk)
     {
-        const bool fading = predelayFadeCounter > 0;
-        float oldGain = 1.0f, newGain = 0.0f;
-        if (fading)
-        {
-            const float p = clampf (1.0f - (float) predelayFadeCounter / (float) predelayFadeLength, 0.0f, 1.0f);
-            oldGain = std::cos (p * rack::halfPi);
-            newGain = std::sin (p * rack::halfPi);
-        }
-        for (int c = 0; c < P; ++c)
-        {
-            float* snd = sendBuffer.getWritePointer (c);
-            const float x = finiteOr (snd[i], 0.0f);
-            auto readLine = [&] (PredelayLine& line, float delaySamples)
-            {
-                if (delaySamples > 0.5f)
-                    return finiteOr (line.popSample (c, clampf (delaySamples, 1.0f, lineMaximum - 1.0f), true), x);
-                line.popSample (c, 1.0f, true);
-                return x;
-            };
-            const float yA = readLine (predelayLineA, lineADelay);
-            const float yB = readLine (predelayLineB, lineBDelay);
-            predelayLineA.pushSample (c, x);
-            predelayLineB.pushSample (c, x);
-            const float active = lineAActive ? yA : yB;
-            const float inactive = lineAActive ? yB : yA;
-            const float y = fading ? active * oldGain + inactive * newGain : active;
-            snd[i] = finiteOr (y, x);
-        }
-        if (fading && --predelayFadeCounter == 0)
-        {
-            lineAActive = ! lineAActive;
-            predelayFrom = predelayTo = lineAActive ? lineADelay : lineBDelay;
-        }
-        activePredelay = lineAActive ? lineADelay : lineBDelay;
+        const int len = std::min (predelayChunk, n - start);
+        if (predelayFadeCounter > 0 || ! predelayRun (start, len, lineMaximum))
+            for (int i = start; i < start + len; ++i)
+                predelaySample (i, lineMaximum);
     }
+}
 
-    // Main voicing follows the block's average decay.
-    const float d = clampf ((dc[0] + dc[1]) * 0.5f, 0.0f, 1.0f);
+// A steady chunk: the active line is read for the whole chunk before it is written.
+bool RackReverb::predelayRun (int start, int len, float lineMaximum) noexcept
+{
+    auto& active = lineAActive ? predelayLineA : predelayLineB;
+    auto& idle = lineAActive ? predelayLineB : predelayLineA;
+    const float activeDelay = lineAActive ? lineADelay : lineBDelay;
+    const float idleDelay = lineAActive ? lineBDelay : lineADelay;
+    if (activeDelay <= 0.5f)
+        return false;
+    active.setDelay (clampf (activeDelay, 1.0f, lineMaximum - 1.0f));
+    idle.setDelay (idleDelay > 0.5f ? clampf (idleDelay, 1.0f, lineMaximum - 1.0f) : 1.0f);
+    if (! active.canPopBlock (len))
+        return false;
+    float x[predelayChunk], y[predelayChunk];
+    for (int c = 0; c < preparedChannels; ++c)
+    {
+        float* snd = sendBuffer.getWritePointer (c) + start;
+        for (int i = 0; i < len; ++i)
+            x[i] = finiteOr (snd[i], 0.0f);
+        active.popThenPushBlock (c, x, y, len);
+        idle.skipBlock (c, x, len);
+        for (int i = 0; i < len; ++i)
+            snd[i] = finiteOr (y[i], x[i]);
+    }
+    activePredelay = activeDelay;
+    return true;
+}
+
+void RackReverb::predelaySample (int i, float lineMaximum) noexcept
+{
+    const bool fading = predelayFadeCounter > 0;
+    float oldGain = 1.0f, newGain = 0.0f;
+    if (fading)
+    {
+        const float p = clampf (1.0f - (float) predelayFadeCounter / (float) predelayFadeLength, 0.0f, 1.0f);
+        oldGain = std::cos (p * rack::halfPi);
+        newGain = std::sin (p * rack::halfPi);
+    }
+    for (int c = 0; c < preparedChannels; ++c)
+    {
+        float* snd = sendBuffer.getWritePointer (c);
+        const float x = finiteOr (snd[i], 0.0f);
+        auto readLine = [&] (PredelayLine& line, float delaySamples)
+        {
+            if (delaySamples > 0.5f)
+                return finiteOr (line.popSample (c, clampf (delaySamples, 1.0f, lineMaximum - 1.0f), true), x);
+            line.popSample (c, 1.0f, true);
+            return x;
+        };
+        const float yA = readLine (predelayLineA, lineADelay);
+        const float yB = readLine (predelayLineB, lineBDelay);
+        predelayLineA.pushSample (c, x);
+        predelayLineB.pushSample (c, x);
+        const float active = lineAActive ? yA : yB;
+        const float inactive = lineAActive ? yB : yA;
+        const float y = fading ? active * oldGain + inactive * newGain : active;
+        snd[i] = finiteOr (y, x);
+    }
+    if (fading && --predelayFadeCounter == 0)
+    {
+        lineAActive = ! lineAActive;
+        predelayFrom = predelayTo = lineAActive ? lineADelay : lineBDelay;
+    }
+    activePredelay = lineAActive ? lineADelay : lineBDelay;
+}
+
+// Main voicing follows the block's average decay.
+void RackReverb::voiceMainCore (float d) noexcept
+{
     if (d != cachedDecay)
     {
         const float u = d >= 0.1f ? 1.0f : std::pow (d / 0.1f, 2.6f);
@@ -524,161 +541,167 @@ void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
         cachedDecay = d;
     }
     mainCore.setParametersIfChanged (mainParams);
+}
 
-    // Tail core: runs only while its send or return is open and the unit is not faded out.
-    const bool tailOpen = std::fmax (std::fabs (ts[0]), std::fabs (ts[1])) > 0.0001f
-                          || std::fmax (std::fabs (tr[0]), std::fabs (tr[1])) > 0.0001f || tailSend.isSmoothing()
-                          || tailReturn.isSmoothing();
+// The tail core runs only while its send or return is open and the unit is not faded out.
+void RackReverb::prepareTailCore (int n, const BlockRamps& r) noexcept
+{
+    const bool tailOpen = std::fmax (std::fabs (r.tailSend[0]), std::fabs (r.tailSend[1])) > 0.0001f
+                          || std::fmax (std::fabs (r.tailReturn[0]), std::fabs (r.tailReturn[1])) > 0.0001f
+                          || tailSend.isSmoothing() || tailReturn.isSmoothing();
     tailRunning = tailOpen && (power.isSmoothing() || power.getTargetValue() > 0.0001f);
-    if (tailRunning)
+    if (! tailRunning)
     {
-        if (! tailCoreLive)
+        if (tailCoreLive)
         {
             tailCore.reset();
             lastGoodTail = { 0.0f, 0.0f };
-            tailCoreLive = true;
+            tailCoreLive = false;
         }
-        const float t = clampf ((tl[0] + tl[1]) * 0.5f, 0.0f, 1.0f);
-        if (t != cachedTail)
-        {
-            tailParams.decay = logTaperMap (tailSeconds (t), 1.2f, 4.6f, 6.0f);
-            tailParams.decayMinSeconds = 1.2f;
-            tailParams.decayMidSeconds = 4.6f;
-            tailParams.decayMaxSeconds = 6.0f;
-            tailParams.diffusion = 0.86f + 0.1f * t;
-            tailParams.loopGainMax = 0.84f + 0.1f * t;
-            tailParams.tailSend = 0.24f + 0.22f * t;
-            tailParams.tailReturn = 0.18f + 0.16f * t;
-            tailParams.tailDecayMaxSeconds = 5.0f + 4.5f * t;
-            tailParams.tailDamping = 0.14f + 0.04f * t;
-            tailParams.tailDiffusion = 0.99f + 0.01f * t;
-            cachedTail = t;
-        }
-        tailCore.setParametersIfChanged (tailParams);
-        for (int c = 0; c < P; ++c)
-            juce::FloatVectorOperations::copy (tailSendBuffer.getWritePointer (c), sendBuffer.getReadPointer (c), n);
+        return;
     }
-    else if (tailCoreLive)
+    if (! tailCoreLive)
     {
         tailCore.reset();
         lastGoodTail = { 0.0f, 0.0f };
-        tailCoreLive = false;
+        tailCoreLive = true;
     }
+    const float t = clampf ((r.tail[0] + r.tail[1]) * 0.5f, 0.0f, 1.0f);
+    if (t != cachedTail)
+    {
+        tailParams.decay = logTaperMap (tailSeconds (t), 1.2f, 4.6f, 6.0f);
+        tailParams.decayMinSeconds = 1.2f;
+        tailParams.decayMidSeconds = 4.6f;
+        tailParams.decayMaxSeconds = 6.0f;
+        tailParams.diffusion = 0.86f + 0.1f * t;
+        tailParams.loopGainMax = 0.84f + 0.1f * t;
+        tailParams.tailSend = 0.24f + 0.22f * t;
+        tailParams.tailReturn = 0.18f + 0.16f * t;
+        tailParams.tailDecayMaxSeconds = 5.0f + 4.5f * t;
+        tailParams.tailDamping = 0.14f + 0.04f * t;
+        tailParams.tailDiffusion = 0.99f + 0.01f * t;
+        cachedTail = t;
+    }
+    tailCore.setParametersIfChanged (tailParams);
+    for (int c = 0; c < preparedChannels; ++c)
+        juce::FloatVectorOperations::copy (tailSendBuffer.getWritePointer (c), sendBuffer.getReadPointer (c), n);
+}
 
-    // Main core.
-    if (P >= 2)
-        mainCore.processStereo (sendBuffer.getWritePointer (0), sendBuffer.getWritePointer (1), n);
+// Runs a core in place over its buffer; a non-finite output resets the core, mutes it and
+// holds it silent for the recovery time.
+void RackReverb::runCore (FdnReverbCore& core, juce::AudioBuffer<float>& buffer, int n, CoreFaultState fault,
+                          const float* gain, double fs) noexcept
+{
+    if (preparedChannels >= 2)
+        core.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), n);
     else
-        mainCore.processMono (sendBuffer.getWritePointer (0), n);
-    if (sanitiseCoreOutput (sendBuffer, n, lastGoodMain, mg, injectMainFault) != 0)
+        core.processMono (buffer.getWritePointer (0), n);
+    if (sanitiseCoreOutput (buffer, n, fault.lastGood, gain, fault.inject) == 0)
+        return;
+    if (fault.recovery == 0)
     {
-        if (mainRecovery == 0)
-        {
-            mainRecovery = recoveryHold;
-            mainCore.reset();
-            lastGoodMain = { 0.0f, 0.0f };
-            mainGain.reset ((int) std::floor (0.12 * fs));
-            setRampAt (mainGain, 0.0f);
-        }
-        sendBuffer.clear (0, n);
+        fault.recovery = recoveryHold;
+        core.reset();
+        fault.lastGood = { 0.0f, 0.0f };
+        fault.gain.reset ((int) std::floor (0.12 * fs));
+        setRampAt (fault.gain, 0.0f);
     }
-    injectMainFault = false;
+    buffer.clear (0, n);
+}
 
-    if (tailRunning)
+void RackReverb::runTailCore (int n, const BlockRamps& r, double fs) noexcept
+{
+    for (int c = 0; c < preparedChannels; ++c)
     {
-        for (int c = 0; c < P; ++c)
+        float* tsb = tailSendBuffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            tsb[i] *= clampf (lerp (r.tailSend[0], r.tailSend[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
+    }
+    runCore (tailCore, tailSendBuffer, n, { lastGoodTail, tailRecovery, tailGain, injectTailFault }, r.tailGain, fs);
+}
+
+// The cores' return: the main core's output, plus the tail core's while it runs.
+void RackReverb::sumReturns (int n, const BlockRamps& r) noexcept
+{
+    for (int c = 0; c < preparedChannels; ++c)
+    {
+        float* snd = sendBuffer.getWritePointer (c);
+        if (tailRunning)
         {
-            float* tsb = tailSendBuffer.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                tsb[i] *= clampf (lerp (ts[0], ts[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
-        }
-        if (P >= 2)
-            tailCore.processStereo (tailSendBuffer.getWritePointer (0), tailSendBuffer.getWritePointer (1), n);
-        else
-            tailCore.processMono (tailSendBuffer.getWritePointer (0), n);
-        if (sanitiseCoreOutput (tailSendBuffer, n, lastGoodTail, tg, injectTailFault) != 0)
-        {
-            if (tailRecovery == 0)
-            {
-                tailRecovery = recoveryHold;
-                tailCore.reset();
-                lastGoodTail = { 0.0f, 0.0f };
-                tailGain.reset ((int) std::floor (0.12 * fs));
-                setRampAt (tailGain, 0.0f);
-            }
-            tailSendBuffer.clear (0, n);
-        }
-        for (int c = 0; c < P; ++c)
-        {
-            float* snd = sendBuffer.getWritePointer (c);
             const float* tsb = tailSendBuffer.getReadPointer (c);
             for (int i = 0; i < n; ++i)
             {
-                const float ret = clampf (lerp (tr[0], tr[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
+                const float ret = clampf (lerp (r.tailReturn[0], r.tailReturn[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
                 snd[i] = finiteOr (snd[i] * mainReturnGain + tsb[i] * ret * tailReturnGain, 0.0f);
             }
         }
-    }
-    else
-    {
-        for (int c = 0; c < P; ++c)
-        {
-            float* snd = sendBuffer.getWritePointer (c);
+        else
             for (int i = 0; i < n; ++i)
                 snd[i] = finiteOr (snd[i] * mainReturnGain, 0.0f);
-        }
     }
-    injectTailFault = false;
+}
 
-    // Tone: corners move with the decay; retuned once per block while the knobs are still,
-    // per 32-sample chunk while they move.
+// Tone: corners move with the decay; retuned once per block while the knobs are still,
+// per 32-sample chunk while they move.
+void RackReverb::runTone (int n, float d, const BlockRamps& r) noexcept
+{
+    const float* hp = r.highPass;
+    const float* lp = r.lowPass;
     if (std::fabs (hp[0] - hp[1]) <= 0.001f && std::fabs (lp[0] - lp[1]) <= 0.001f)
     {
         tuneFilters (d, hp[1], lp[1]);
         filterRange (0, n);
+        return;
     }
-    else
+    cachedHighPassHz = cachedLowPassHz = -1.0f;
+    for (int start = 0; start < n; start += toneChunk)
     {
-        cachedHighPassHz = cachedLowPassHz = -1.0f;
-        for (int start = 0; start < n; start += toneChunk)
-        {
-            const int len = std::min (toneChunk, n - start);
-            const float t = n > 1 ? (float) (start + len / 2) / (float) (n - 1) : 0.0f;
-            tuneFilters (d, lerp (hp[0], hp[1], t), lerp (lp[0], lp[1], t));
-            filterRange (start, len);
-        }
+        const int len = std::min (toneChunk, n - start);
+        const float t = n > 1 ? (float) (start + len / 2) / (float) (n - 1) : 0.0f;
+        tuneFilters (d, lerp (hp[0], hp[1], t), lerp (lp[0], lp[1], t));
+        filterRange (start, len);
     }
+}
 
-    if (holding)
+void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N, const BlockRamps& r) noexcept
+{
+    const int P = preparedChannels;
+    float* dst[2] {};
+    const float *dry[2] {}, *wet[2] {};
+    for (int c = 0; c < N; ++c)
     {
-        holdSamples = std::max (holdSamples - n, 0);
-        if (holdSamples == 0)
-            orv::setSmoothedTarget (wetFade, 1.0f);
-        return; // the block stays dry
+        dst[c] = out.getChannelPointer ((size_t) c);
+        dry[c] = dryBuffer.getReadPointer (std::min (c, P - 1));
+        wet[c] = sendBuffer.getReadPointer (std::min (c, P - 1));
     }
-
-    // Mix.
     for (int i = 0; i < n; ++i)
     {
         const float t = rack::blockFraction (i, n);
-        const float w = clampf (lerp (wf[0], wf[1], t) * lerp (mx[0], mx[1], t), 0.0f, 1.0f);
+        const float w = clampf (lerp (r.wetFade[0], r.wetFade[1], t) * lerp (r.mix[0], r.mix[1], t), 0.0f, 1.0f);
         if (w != lastMixValue)
         {
             lastMixValue = w;
             mixDryGain = std::cos (w * rack::halfPi);
             mixWetGain = std::sin (w * rack::halfPi);
         }
-        const float pwr = clampf (lerp (pw[0], pw[1], t), 0.0f, 1.0f);
+        const float pwr = clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
         for (int c = 0; c < N; ++c)
         {
-            const int src = std::min (c, P - 1);
-            const float dry = finiteOr (dryBuffer.getSample (src, i), 0.0f);
-            const float wet = finiteOr (sendBuffer.getSample (src, i), 0.0f);
-            out.setSample (c, i, dry + (mixDryGain * dry + mixWetGain * wet - dry) * pwr);
+            const float x = finiteOr (dry[c][i], 0.0f);
+            const float y = finiteOr (wet[c][i], 0.0f);
+            dst[c][i] = x + (mixDryGain * x + mixWetGain * y - x) * pwr;
         }
     }
+}
 
-    for (int c = N; c < (int) out.getNumChannels(); ++c)
+// Output channels past the unit's two carry their input.
+void RackReverb::passExtraChannels (const juce::dsp::ProcessContextReplacing<float>& context, int first) noexcept
+{
+    auto& out = context.getOutputBlock();
+    const auto& in = context.getInputBlock();
+    const int nIn = (int) in.getNumChannels();
+    const int n = (int) out.getNumSamples();
+    for (int c = first; c < (int) out.getNumChannels(); ++c)
     {
         float* dst = out.getChannelPointer ((size_t) c);
         if (nIn < 1)
@@ -690,4 +713,63 @@ void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
                 juce::FloatVectorOperations::copy (dst, src, n);
         }
     }
+}
+
+void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& context, double fs) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    auto& out = context.getOutputBlock();
+    const int n = (int) out.getNumSamples();
+    const int N = std::min (2, (int) out.getNumChannels());
+    if (n < 1 || N < 1)
+        return;
+    if (n > maximumBlockSize || preparedChannels < 1 || ! available)
+    {
+        copyInputToOutput (context);
+        return;
+    }
+
+    advanceRecovery (n);
+    channelCount = N;
+    const BlockRamps r = advanceRamps (n);
+    const float lineMaximum = (float) predelayLineA.getMaximumDelayInSamples();
+    targetPredelay = clampf ((float) fs * r.predelay[1] / 1000.0f, 0.0f, lineMaximum - 1.0f);
+
+    if (offPending && power.getCurrentValue() <= 1.0e-6f && power.getTargetValue() <= 1.0e-6f && ! power.isSmoothing()
+        && mainGain.getCurrentValue() <= 0.0001f && ! mainGain.isSmoothing())
+    {
+        reset();
+        copyInputToOutput (context);
+        return;
+    }
+
+    const bool holding = holdSamples > 0;
+    if (holding)
+        orv::setSmoothedTarget (wetFade, 0.0f);
+
+    writeSend (context.getInputBlock(), n, r);
+    startPredelayFade (lineMaximum);
+    runPredelay (n, lineMaximum);
+
+    const float d = clampf ((r.decay[0] + r.decay[1]) * 0.5f, 0.0f, 1.0f);
+    voiceMainCore (d);
+    prepareTailCore (n, r);
+    runCore (mainCore, sendBuffer, n, { lastGoodMain, mainRecovery, mainGain, injectMainFault }, r.mainGain, fs);
+    injectMainFault = false;
+    if (tailRunning)
+        runTailCore (n, r, fs);
+    sumReturns (n, r);
+    injectTailFault = false;
+    runTone (n, d, r);
+
+    if (holding)
+    {
+        holdSamples = std::max (holdSamples - n, 0);
+        if (holdSamples == 0)
+            orv::setSmoothedTarget (wetFade, 1.0f);
+        return; // the block stays dry
+    }
+    mixInto (out, n, N, r);
+    passExtraChannels (context, N);
 }

@@ -45,7 +45,37 @@ private:
     friend class RackEffects;
     using PredelayLine = orv::FractionalDelayLine<orv::Interpolation::lagrange3rd>;
 
+    // Each ramp's value at the block's first and last sample.
+    struct BlockRamps
+    {
+        float power[2], mix[2], wetFade[2], send[2], highPass[2], lowPass[2], predelay[2], decay[2], tail[2],
+            tailSend[2], tailReturn[2], mainGain[2], tailGain[2];
+    };
+    struct CoreFaultState
+    {
+        std::array<float, 2>& lastGood;
+        int& recovery;
+        juce::SmoothedValue<float>& gain;
+        bool inject;
+    };
+
     void copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void advanceRecovery (int n) noexcept;
+    BlockRamps advanceRamps (int n) noexcept;
+    void writeSend (const juce::dsp::AudioBlock<const float>& in, int n, const BlockRamps& r) noexcept;
+    void startPredelayFade (float lineMaximum) noexcept;
+    void runPredelay (int n, float lineMaximum) noexcept;
+    bool predelayRun (int start, int len, float lineMaximum) noexcept;
+    void predelaySample (int i, float lineMaximum) noexcept;
+    void voiceMainCore (float decayAverage) noexcept;
+    void prepareTailCore (int n, const BlockRamps& r) noexcept;
+    void runCore (FdnReverbCore& core, juce::AudioBuffer<float>& buffer, int n, CoreFaultState fault,
+                  const float* gainFirstLast, double fs) noexcept;
+    void runTailCore (int n, const BlockRamps& r, double fs) noexcept;
+    void sumReturns (int n, const BlockRamps& r) noexcept;
+    void runTone (int n, float decayAverage, const BlockRamps& r) noexcept;
+    void mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N, const BlockRamps& r) noexcept;
+    void passExtraChannels (const juce::dsp::ProcessContextReplacing<float>& context, int first) noexcept;
     void tuneFilters (float decay, float highPassHz, float lowPassHz) noexcept;
     void filterRange (int start, int length) noexcept;
     int sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2>& lastGood,

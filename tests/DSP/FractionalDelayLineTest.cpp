@@ -57,3 +57,51 @@ TEST (FractionalDelayLine, IsJuceDelayLineSampleForSample)
         compareWithJuce<orv::Interpolation::lagrange3rd, DelayLine<float, DelayLineInterpolationTypes::Lagrange3rd>> (maxDelay);
     }
 }
+
+namespace
+{
+// Blocks of pops before pushes against pops and pushes in turn, through every wrap of the
+// ring (the line is short, the run long) and at delays from the block length up.
+template <orv::Interpolation Kind>
+void compareBlockWithTurns (int maxDelay, float delay, int blockLength)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
+    orv::FractionalDelayLine<Kind> blocks (maxDelay), turns (maxDelay);
+    blocks.prepare (spec);
+    turns.prepare (spec);
+    blocks.setDelay (delay);
+    turns.setDelay (delay);
+    ASSERT_TRUE (blocks.canPopBlock (blockLength)) << delay;
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> x ((size_t) blockLength), y ((size_t) blockLength);
+    for (int block = 0; block < 3 * maxDelay / blockLength + 8; ++block)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (auto& v : x)
+                v = value (rng);
+            blocks.popThenPushBlock (ch, x.data(), y.data(), blockLength);
+            for (int i = 0; i < blockLength; ++i)
+            {
+                const float expected = turns.popSample (ch);
+                turns.pushSample (ch, x[(size_t) i]);
+                ASSERT_EQ (y[(size_t) i], expected) << "delay " << delay << " block " << block << " sample " << i;
+            }
+        }
+}
+} // namespace
+
+TEST (FractionalDelayLine, BlockOfPopsThenPushesIsPopsAndPushesInTurn)
+{
+    struct Case { int maxDelay; float delay; int blockLength; };
+    for (const Case c : { Case { 100, 34.0f, 32 }, Case { 100, 33.5f, 32 }, Case { 100, 97.75f, 32 }, Case { 100, 99.0f, 32 },
+                          Case { 1000, 500.3f, 32 }, Case { 64, 20.6f, 19 }, Case { 64, 2.25f, 1 } })
+    {
+        compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength);
+        compareBlockWithTurns<orv::Interpolation::linear> (c.maxDelay, c.delay, c.blockLength);
+    }
+    orv::FractionalDelayLine<orv::Interpolation::lagrange3rd> line (100);
+    line.setDelay (32.5f); // whole part 31 after the interpolator's shift
+    EXPECT_FALSE (line.canPopBlock (32));
+    EXPECT_TRUE (line.canPopBlock (31));
+}
