@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -151,21 +152,23 @@ private:
         return interpolate (channel, wrapped (readPos[(size_t) channel] + delayInt));
     }
 
-    // Sample i reads from first[-i] on: a run that does not wrap, one coefficient set.
-    void interpolateRun (const float* first, float* y, int n) const noexcept
+    std::array<float, 4> lagrangeCoefficients() const noexcept
     {
         const auto d1 = delayFrac - 1.f;
         const auto d2 = delayFrac - 2.f;
         const auto d3 = delayFrac - 3.f;
-        const auto c1 = -d1 * d2 * d3 / 6.f;
-        const auto c2 = d2 * d3 * 0.5f;
-        const auto c3 = -d1 * d3 * 0.5f;
-        const auto c4 = d1 * d2 / 6.f;
+        return { -d1 * d2 * d3 / 6.f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.f };
+    }
+
+    // Sample i reads from first[-i] on: a run that does not wrap, one coefficient set.
+    void interpolateRun (const float* first, float* y, int n) const noexcept
+    {
+        const auto c = lagrangeCoefficients();
         const float frac = delayFrac;
         for (int i = 0; i < n; ++i)
         {
             const float* v = first - i;
-            y[i] = v[0] * c1 + frac * (v[1] * c2 + v[2] * c3 + v[3] * c4);
+            y[i] = v[0] * c[0] + frac * (v[1] * c[1] + v[2] * c[2] + v[3] * c[3]);
         }
     }
 
@@ -184,17 +187,8 @@ private:
             const float value2 = samples[wrapped (index1 + 1)];
             const float value3 = samples[wrapped (wrapped (index1 + 1) + 1)];
             const float value4 = samples[wrapped (wrapped (wrapped (index1 + 1) + 1) + 1)];
-
-            const auto d1 = delayFrac - 1.f;
-            const auto d2 = delayFrac - 2.f;
-            const auto d3 = delayFrac - 3.f;
-
-            const auto c1 = -d1 * d2 * d3 / 6.f;
-            const auto c2 = d2 * d3 * 0.5f;
-            const auto c3 = -d1 * d3 * 0.5f;
-            const auto c4 = d1 * d2 / 6.f;
-
-            return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
+            const auto c = lagrangeCoefficients();
+            return value1 * c[0] + delayFrac * (value2 * c[1] + value3 * c[2] + value4 * c[3]);
         }
     }
 

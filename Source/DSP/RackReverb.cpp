@@ -293,22 +293,23 @@ bool RackReverb::isActive() const noexcept
     return offPending || tailRunning || power.isSmoothing() || power.getTargetValue() > 0.0001f || wetFade.isSmoothing();
 }
 
-void RackReverb::copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+// Output channels from the first on carry their input.
+void RackReverb::copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context, int first) noexcept
 {
     auto& out = context.getOutputBlock();
     const auto& in = context.getInputBlock();
     const int nIn = (int) in.getNumChannels();
-    const size_t n = out.getNumSamples();
-    for (size_t c = 0; c < out.getNumChannels(); ++c)
+    const int n = (int) out.getNumSamples();
+    for (int c = first; c < (int) out.getNumChannels(); ++c)
     {
-        float* dst = out.getChannelPointer (c);
+        float* dst = out.getChannelPointer ((size_t) c);
         if (nIn < 1)
-            juce::FloatVectorOperations::clear (dst, (int) n);
+            juce::FloatVectorOperations::clear (dst, n);
         else
         {
-            const float* src = in.getChannelPointer ((size_t) std::min ((int) c, nIn - 1));
+            const float* src = in.getChannelPointer ((size_t) std::min (c, nIn - 1));
             if (src != dst)
-                juce::FloatVectorOperations::copy (dst, src, (int) n);
+                juce::FloatVectorOperations::copy (dst, src, n);
         }
     }
 }
@@ -694,27 +695,6 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
     }
 }
 
-// Output channels past the unit's two carry their input.
-void RackReverb::passExtraChannels (const juce::dsp::ProcessContextReplacing<float>& context, int first) noexcept
-{
-    auto& out = context.getOutputBlock();
-    const auto& in = context.getInputBlock();
-    const int nIn = (int) in.getNumChannels();
-    const int n = (int) out.getNumSamples();
-    for (int c = first; c < (int) out.getNumChannels(); ++c)
-    {
-        float* dst = out.getChannelPointer ((size_t) c);
-        if (nIn < 1)
-            juce::FloatVectorOperations::clear (dst, n);
-        else
-        {
-            const float* src = in.getChannelPointer ((size_t) std::min (c, nIn - 1));
-            if (src != dst)
-                juce::FloatVectorOperations::copy (dst, src, n);
-        }
-    }
-}
-
 void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& context, double fs) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
@@ -771,5 +751,5 @@ void RackReverb::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return; // the block stays dry
     }
     mixInto (out, n, N, r);
-    passExtraChannels (context, N);
+    copyInputToOutput (context, N); // channels past the unit's two
 }

@@ -59,7 +59,7 @@ private:
         bool inject;
     };
 
-    void copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    void copyInputToOutput (const juce::dsp::ProcessContextReplacing<float>& context, int firstChannel = 0) noexcept;
     void advanceRecovery (int n) noexcept;
     BlockRamps advanceRamps (int n) noexcept;
     void writeSend (const juce::dsp::AudioBlock<const float>& in, int n, const BlockRamps& r) noexcept;
@@ -75,7 +75,6 @@ private:
     void sumReturns (int n, const BlockRamps& r) noexcept;
     void runTone (int n, float decayAverage, const BlockRamps& r) noexcept;
     void mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N, const BlockRamps& r) noexcept;
-    void passExtraChannels (const juce::dsp::ProcessContextReplacing<float>& context, int first) noexcept;
     void tuneFilters (float decay, float highPassHz, float lowPassHz) noexcept;
     void filterRange (int start, int length) noexcept;
     int sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2>& lastGood,
