@@ -72,9 +72,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t c = 0; c < toneFilter.size(); ++c)
     {
-        toneFilter[c].prepare (mono);
-        toneFilter[c].reset();
-        toneFilter[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        toneFilter[c].prepare (fs);
         toneFilter[c].setResonance (0.707f);
         toneFilter[c].setCutoffFrequency (rack::belowNyquist (toneCutoffHz, fs));
         toneCutoff[c] = toneCutoffHz;
@@ -740,7 +738,7 @@ float RackDelay::toneAndMixSample (int c, int k) noexcept
     auto& f = frames;
     const auto ch = (size_t) c, at = (size_t) k;
     setToneCutoff (c, f.darkTone[at] ? darkToneCutoffHz : toneCutoffHz);
-    const float filtered = toneFilter[ch].processSample (0, finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
+    const float filtered = toneFilter[ch].processSample (finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
 
     if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
     {

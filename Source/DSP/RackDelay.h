@@ -9,6 +9,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/TptLowPass.h"
 
 #include <array>
 
@@ -111,7 +112,7 @@ private:
     MainLine lineLeft, lineRight;
     std::array<Biquad, 2> feedbackHighPass;
     HaasLine haasLine;
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> toneFilter;
+    std::array<orv::TptLowPass, 2> toneFilter;
     std::array<float, 2> toneCutoff { 7000.0f, 7000.0f };
     juce::AudioBuffer<float> dryBuffer;
     std::array<float, 2> lfoPhase {};
