@@ -1,6 +1,7 @@
 #include "DSP/FdnReverbCore.h"
 
 #include "DSP/FastMath.h"
+#include "DSP/FdnLineBlocks.h"
 #include "DSP/MathUtilities.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -33,12 +34,7 @@ constexpr double maxLineSamples = 1 << 29;
 
 using orv::math::clampf;
 
-inline float clamp8f (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    return clampf (x, -8.0f, 8.0f);
-}
+using orv::fdn::clamp8f;
 
 inline uint32_t lowbias32 (uint32_t h) noexcept
 {
@@ -74,47 +70,10 @@ inline float processDcBlocker (float& x1, float& y1, float x) noexcept
     return r;
 }
 
-// Read as if the write index were `ahead` writes further on (the taps of a sub-block, read
-// before the sub-block's writes).
-inline float readFractional (const FdnDelayLine& line, float delay, int ahead = 0) noexcept
-{
-    if (line.length < 2)
-        return line.buffer.empty() ? 0.0f : line.buffer[0];
-    const float d = clampf (delay, 1.0f, (float) (line.length - 3));
-    int writeIndex = line.writeIndex + ahead;
-    if (writeIndex >= line.length)
-        writeIndex -= line.length;
-    float pos = (float) writeIndex - d;
-    if (pos < 0.0f)
-        pos += (float) line.length;
-    if (! std::isfinite (pos))
-        return line.buffer[0];
-    int i = (int) pos;
-    i = i < 0 ? 0 : (i > line.length - 1 ? line.length - 1 : i);
-    const float frac = clampf (pos - (float) i, 0.0f, 1.0f);
-    int j = i + 1;
-    if (j >= line.length)
-        j = 0;
-    const float a = line.buffer[(size_t) i];
-    return a + frac * (line.buffer[(size_t) j] - a);
-}
-
-inline void writeLine (FdnDelayLine& line, float value) noexcept
-{
-    line.buffer[(size_t) line.writeIndex] = clamp8f (value);
-    if (++line.writeIndex >= line.length)
-        line.writeIndex = 0;
-}
-
-// Allpass with coefficient g (already held to +-0.999) read at the given delay.
-inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noexcept
-{
-    const float xc = clamp8f (x);
-    const float d = clamp8f (readFractional (line, delay));
-    const float y = clamp8f (d - g * xc);
-    writeLine (line, g * y + xc);
-    return y;
-}
+using orv::fdn::allpassWith;
+using orv::fdn::readFractional;
+using orv::fdn::writeLine;
+namespace fdn = orv::fdn;
 
 inline float processAllpass (FdnDelayLine& line, float x, float scale) noexcept
 {
@@ -123,7 +82,41 @@ inline float processAllpass (FdnDelayLine& line, float x, float scale) noexcept
 
 inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, float depth, float g) noexcept
 {
-    return allpassWith (line, x, g, std::fmax (line.delay + m * depth, 1.0f));
+    return allpassWith (line, x, g, fdn::atLeastOne (line.delay + m * depth));
+}
+
+// processAllpass over a sub-block in place: coefficient x scale[i], the line's own delay.
+void scaledAllpassBlock (FdnDelayLine& line, float* x, const float* scale, int n) noexcept
+{
+    float g[fdn::maxBlock] {}, delays[fdn::maxBlock] {};
+    for (int i = 0; i < n; ++i)
+    {
+        g[i] = clampf (line.coefficient * scale[i], -0.999f, 0.999f);
+        delays[i] = line.delay;
+    }
+    fdn::allpassBlock (line, x, g, delays, n);
+}
+
+void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexcept
+{
+    float scales[fdn::maxBlock] {};
+    std::fill (scales, scales + n, scale);
+    scaledAllpassBlock (line, x, scales, n);
+}
+
+// processModulatedAllpass over a sub-block in place: modulation m[i], coefficients g[i].
+void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, const float* g, int n) noexcept
+{
+    float delays[fdn::maxBlock] {};
+    fdn::modulatedDelays (line.delay, m, depth, delays, n);
+    fdn::allpassBlock (line, x, g, delays, n);
+}
+
+void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, float g, int n) noexcept
+{
+    float gains[fdn::maxBlock] {};
+    std::fill (gains, gains + n, g);
+    modulatedAllpassBlock (line, x, m, depth, gains, n);
 }
 
 inline float softKneeLimit (float x) noexcept
@@ -809,12 +802,41 @@ void FdnReverbCore::runInput (SubBlock& b) noexcept
         b.z[i] = processOnePole (inputLowpassState, b.p[i],
                                  clampf ((0.7f + 0.46f * b.v[rInputBrightness][i]) * inputLowpassScale, 0.2f, 0.995f));
     }
+    float scale[maxSubBlock];
+    const auto diffused = [&b, &scale] (FdnDelayLine& line, float base, float slope)
+    {
+        for (int i = 0; i < b.n; ++i)
+            scale[i] = base + slope * b.v[rDiffusion][i];
+        scaledAllpassBlock (line, b.z, scale, b.n);
+    };
+    diffused (inputAllpass1, 0.82f, 0.23f);
+    diffused (inputAllpass2, 0.86f, 0.22f);
+    diffused (inputAllpass3, 0.78f, 0.34f);
+}
+
+// The early line is written, then read at the five taps, at every sample.
+template <bool Stereo>
+void FdnReverbCore::readEarlyTaps (SubBlock& b, float (*taps)[maxSubBlock]) noexcept
+{
+    const int used[] = { rEarly1, rEarly2, rEarly4, rEarly5, rEarly3 };
+    const int count = Stereo ? 5 : 4;
+    bool batch = true;
+    for (int t = 0; t < count; ++t)
+        batch = batch && fdn::writesPrecedeReads (earlyLine, b.v[used[t]], b.n);
+    if (batch)
+    {
+        const int first = fdn::writeIndexAhead (earlyLine, 1);
+        fdn::writeBlock (earlyLine, b.p, b.n);
+        for (int t = 0; t < count; ++t)
+            fdn::readFractionalBlock<true> (earlyLine, first, b.v[used[t]], taps[t], b.n);
+        return;
+    }
     for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass1, b.z[i], 0.82f + 0.23f * b.v[rDiffusion][i]);
-    for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass2, b.z[i], 0.86f + 0.22f * b.v[rDiffusion][i]);
-    for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass3, b.z[i], 0.78f + 0.34f * b.v[rDiffusion][i]);
+    {
+        writeLine (earlyLine, b.p[i]);
+        for (int t = 0; t < count; ++t)
+            taps[t][i] = clamp8f (readFractional (earlyLine, b.v[used[t]][i]));
+    }
 }
 
 template <bool Stereo>
@@ -824,31 +846,30 @@ void FdnReverbCore::runEarly (SubBlock& b) noexcept
     const float g1 = earlyGains[0], g2 = earlyGains[1], g3 = earlyGains[2], g4 = earlyGains[3], g5 = earlyGains[4];
     const float earlyCoef = clampf (earlyAllpass.coefficient, -0.999f, 0.999f);
 
+    float taps[5][maxSubBlock], x[maxSubBlock];
+    readEarlyTaps<Stereo> (b, taps);
+    const float *e1 = taps[0], *e2 = taps[1], *e4 = taps[2], *e5 = taps[3], *e3 = taps[4];
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        writeLine (earlyLine, b.p[i]);
-        const float e1 = clamp8f (readFractional (earlyLine, v (rEarly1)));
-        const float e2 = clamp8f (readFractional (earlyLine, v (rEarly2)));
-        const float e4 = clamp8f (readFractional (earlyLine, v (rEarly4)));
-        const float e5 = clamp8f (readFractional (earlyLine, v (rEarly5)));
-        const float w = 1.18f - 0.4f * v (rEarlyTrim);
+        const float w = 1.18f - 0.4f * b.v[rEarlyTrim][i];
         if (Stereo)
         {
-            const float e3 = clamp8f (readFractional (earlyLine, v (rEarly3)));
-            const float kappa = 0.11f + 0.25f * v (rDensity);
-            const float A = w * ((g2 + 0.1f * kappa) * e2 + 0.55f * g1 * e1 + 0.6f * g3 * e3 + g4 * e4 + g5 * e5);
-            const float B = w * ((g1 - 0.1f * kappa) * e2 + g3 * e3 - earlyTap4Right * s1 * g4 * e4 + 0.42f * g2 * e1 + 0.85f * g5 * e5);
-            const float y = processModulatedAllpass (earlyAllpass, clamp8f (0.5f * (A - B)), b.sin3[i], earlyAllpassDepth, earlyCoef);
-            b.dL[i] = A + 0.4f * y;
-            b.dR[i] = B - 0.4f * y;
+            const float kappa = 0.11f + 0.25f * b.v[rDensity][i];
+            const float A = w * ((g2 + 0.1f * kappa) * e2[i] + 0.55f * g1 * e1[i] + 0.6f * g3 * e3[i] + g4 * e4[i] + g5 * e5[i]);
+            const float B = w * ((g1 - 0.1f * kappa) * e2[i] + g3 * e3[i] - earlyTap4Right * s1 * g4 * e4[i] + 0.42f * g2 * e1[i]
+                                 + 0.85f * g5 * e5[i]);
+            b.dL[i] = A;
+            b.dR[i] = B;
+            x[i] = clamp8f (0.5f * (A - B));
         }
         else
-        {
-            const float E = clamp8f (w * (0.3025f * e1 + 0.35f * e2 + g4 * e4 + 0.12f * e5));
-            b.dL[i] = processModulatedAllpass (earlyAllpass, E, b.sin3[i], earlyAllpassDepth, earlyCoef);
-            b.dR[i] = 0.0f;
-        }
+            x[i] = clamp8f (w * (0.3025f * e1[i] + 0.35f * e2[i] + g4 * e4[i] + 0.12f * e5[i]));
+    }
+    modulatedAllpassBlock (earlyAllpass, x, b.sin3, earlyAllpassDepth, earlyCoef, b.n);
+    for (int i = 0; i < b.n; ++i)
+    {
+        b.dL[i] = Stereo ? b.dL[i] + 0.4f * x[i] : x[i];
+        b.dR[i] = Stereo ? b.dR[i] - 0.4f * x[i] : 0.0f;
     }
     for (int i = 0; i < b.n; ++i)
         b.dL[i] = 0.8f * diffuserLeft.process (b.dL[i]);
@@ -864,19 +885,30 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
     const float lap1Coef = clampf (loopAllpass1.coefficient * loopAllpassDecay[0], -0.999f, 0.999f);
 
     // Taps, read before any of this sub-block's loop writes (see subBlockLength).
+    const int first = loopLine.writeIndex;
+    const auto tap = [this, &b, first] (int r, float* out) { fdn::readFractionalBlock<true> (loopLine, first, b.v[r], out, b.n); };
+    tap (rOutTap1, b.T1);
+    tap (rOutTap3, b.T3);
+    if (Stereo)
+    {
+        tap (rOutTap2, b.T2);
+        tap (rOutTap4, b.T4);
+    }
+    else
+    {
+        std::fill (b.T2, b.T2 + b.n, 0.0f);
+        std::fill (b.T4, b.T4 + b.n, 0.0f);
+    }
+    tap (rLoopDelay, b.TL);
+    tap (rEcho1, b.E1);
+    tap (rEcho2, b.E2p);
+    tap (rEcho3, b.E3);
+    tap (rEcho4, b.E4p);
+    const float echo2Sign = echo2Factor * s2;
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const auto& tap = [this, i] (float delay) { return clamp8f (readFractional (loopLine, delay, i)); };
-        b.T1[i] = tap (v (rOutTap1));
-        b.T3[i] = tap (v (rOutTap3));
-        b.T2[i] = Stereo ? tap (v (rOutTap2)) : 0.0f;
-        b.T4[i] = Stereo ? tap (v (rOutTap4)) : 0.0f;
-        b.TL[i] = tap (v (rLoopDelay));
-        b.E1[i] = tap (v (rEcho1));
-        b.E2p[i] = echo2Factor * s2 * tap (v (rEcho2));
-        b.E3[i] = tap (v (rEcho3));
-        b.E4p[i] = s3 * tap (v (rEcho4));
+        b.E2p[i] = echo2Sign * b.E2p[i];
+        b.E4p[i] = s3 * b.E4p[i];
     }
 
     // Band split with separate decay gains.
@@ -895,18 +927,19 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
     }
 
     // Three allpasses, then the DC blocker and the write.
+    float m[maxSubBlock], g[maxSubBlock];
     for (int i = 0; i < b.n; ++i)
-        b.L0[i] = processModulatedAllpass (loopAllpass1, b.L0[i], (0.18f * b.rho[i] + b.sin1[i]) * b.v[rModDepth][i],
-                                           loopAllpass1Depth, lap1Coef);
+        m[i] = (0.18f * b.rho[i] + b.sin1[i]) * b.v[rModDepth][i];
+    modulatedAllpassBlock (loopAllpass1, b.L0, m, loopAllpass1Depth, lap1Coef, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.L0[i] = processAllpass (loopAllpass2, b.L0[i], (0.86f + 0.24f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[1]);
+        g[i] = (0.86f + 0.24f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[1];
+    scaledAllpassBlock (loopAllpass2, b.L0, g, b.n);
     for (int i = 0; i < b.n; ++i)
     {
-        const float lap3Coef = clampf ((0.84f + 0.28f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[2] * loopAllpass3.coefficient,
-                                       -0.999f, 0.999f);
-        b.L0[i] = processModulatedAllpass (loopAllpass3, b.L0[i], (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i],
-                                           loopAllpass3Depth, lap3Coef);
+        g[i] = clampf ((0.84f + 0.28f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[2] * loopAllpass3.coefficient, -0.999f, 0.999f);
+        m[i] = (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i];
     }
+    modulatedAllpassBlock (loopAllpass3, b.L0, m, loopAllpass3Depth, g, b.n);
     for (int i = 0; i < b.n; ++i)
     {
         b.L0[i] = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (b.L0[i]));
@@ -918,6 +951,36 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
 {
     const float ta1Coef = clampf (tailAllpass1.coefficient * tailAllpass1Scale, -0.999f, 0.999f);
     const float ta2Coef = clampf (tailAllpass2.coefficient * tailAllpass2Scale, -0.999f, 0.999f);
+    const float* tailDelay = b.v[rTailDelay];
+    if (! (fdn::readsPrecedeWrites (tailLine, tailDelay, b.n) && fdn::writesPrecedeReads (tailLine, b.v[rTail062], b.n)
+           && fdn::writesPrecedeReads (tailLine, b.v[rTail084], b.n)))
+    {
+        runTailBySample (b, ta1Coef, ta2Coef);
+        return;
+    }
+    float k[maxSubBlock], m[maxSubBlock];
+    fdn::readFractionalBlock<true> (tailLine, tailLine.writeIndex, tailDelay, k, b.n);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float tl = processOnePole (tailLowpassState, k[i], tailLowpassCoef);
+        k[i] = softKneeLimit (b.v[rTailLoopGain][i] * tl + b.v[rTailSend][i] * b.L0[i]);
+    }
+    for (int i = 0; i < b.n; ++i)
+        m[i] = 0.17f * b.sin1[i];
+    modulatedAllpassBlock (tailAllpass1, k, m, tailModDepth, ta1Coef, b.n);
+    for (int i = 0; i < b.n; ++i)
+        m[i] = 0.11f * b.sin2[i];
+    modulatedAllpassBlock (tailAllpass2, k, m, 0.75f * tailModDepth, ta2Coef, b.n);
+    const int first = fdn::writeIndexAhead (tailLine, 1);
+    for (int i = 0; i < b.n; ++i)
+        writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k[i])));
+    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail062], b.U2, b.n);
+    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail084], b.U3, b.n);
+}
+
+// The same, one sample at a time: for tail delays shorter than a sub-block.
+void FdnReverbCore::runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept
+{
     for (int i = 0; i < b.n; ++i)
     {
         const auto& v = [&b, i] (int r) { return b.v[r][i]; };
@@ -1013,17 +1076,23 @@ void FdnReverbCore::runStereoSide (SubBlock& b) noexcept
                  + (0.14f * dens + 0.1f) * s1 * ED + 0.15f * tailRet * (U2 - s4 * U3);
         b.EB[i] = EB;
     }
+    std::copy (b.S, b.S + b.n, b.sa);
+    scaledAllpassBlock (sideAllpass1, b.sa, sideScale1, b.n);
+    float m[maxSubBlock], sc[maxSubBlock];
     for (int i = 0; i < b.n; ++i)
-        b.sa[i] = processAllpass (sideAllpass1, b.S[i], sideScale1);
+    {
+        m[i] = 0.22f * b.v[rModDepth][i] * b.sin3[i];
+        b.sb[i] = b.sa[i];
+    }
+    modulatedAllpassBlock (sideAllpass3, b.sb, m, sideAllpass3Depth, side3Coef, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.sb[i] = processModulatedAllpass (sideAllpass3, b.sa[i], 0.22f * b.v[rModDepth][i] * b.sin3[i], sideAllpass3Depth,
-                                           side3Coef);
+        sc[i] = 0.26f * b.sb[i] + 0.74f * b.sa[i];
+    scaledAllpassBlock (sideAllpass2, sc, sideScale2, b.n);
     for (int i = 0; i < b.n; ++i)
     {
         const float sa = b.sa[i];
-        const float sc = processAllpass (sideAllpass2, 0.26f * b.sb[i] + 0.74f * sa, sideScale2);
         const float dens = b.v[rDensity][i];
-        const float S1 = sa + 0.32f * dens * (sc - sa);
+        const float S1 = sa + 0.32f * dens * (sc[i] - sa);
         const float blend = b.v[rSideBlend][i];
         const float ke = (0.35f + 0.325f * b.v[rWidth][i]) * b.v[rEchoWidth][i];
         b.S[i] = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * b.EB[i];

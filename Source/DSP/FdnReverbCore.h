@@ -188,10 +188,13 @@ private:
     template <bool Stereo>
     void runInput (SubBlock& b) noexcept;
     template <bool Stereo>
+    void readEarlyTaps (SubBlock& b, float (*taps)[maxSubBlock]) noexcept;
+    template <bool Stereo>
     void runEarly (SubBlock& b) noexcept;
     template <bool Stereo>
     void runLoop (SubBlock& b) noexcept;
     void runTail (SubBlock& b) noexcept;
+    void runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept;
     template <bool Stereo>
     void runOutput (SubBlock& b) noexcept;
     void runStereoSide (SubBlock& b) noexcept;
