@@ -250,24 +250,69 @@ void FdnDiffuser4::reset() noexcept
 
 float FdnDiffuser4::process (float x) noexcept
 {
-    float sum = 0.0f;
-    float in = x;
+    float y = 0.0f;
+    processBlock (&x, &y, 1);
+    return y;
+}
+
+namespace
+{
+// One allpass stage of a diffuser over n samples in place: y = (the sample written
+// length - 1 writes ago) - g x, and clamp8f (g y + x) written. A run no longer than the
+// stage's delay reads only samples written before it, so it reads first and then writes,
+// four samples to a register.
+void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x, int n) noexcept
+{
+    const int len = (int) buf.size();
+    const int delay = len - 1;
+    float* data = buf.data();
+    const __m128 gv = _mm_set1_ps (g);
+    for (int start = 0; start < n; start += delay)
+    {
+        const int c = std::min (delay, n - start);
+        float* run = x + start;
+        alignas (16) float read[fdn::maxBlock], written[fdn::maxBlock];
+        const int from = writeIndex + 1 < len ? writeIndex + 1 : 0;
+        const int firstPart = std::min (c, len - from);
+        std::copy (data + from, data + from + firstPart, read);
+        std::copy (data, data + (c - firstPart), read + firstPart);
+        int i = 0;
+        for (; i + 4 <= c; i += 4)
+        {
+            const __m128 in = _mm_loadu_ps (run + i);
+            const __m128 y = _mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gv, in));
+            _mm_store_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
+            _mm_storeu_ps (run + i, y);
+        }
+        for (; i < c; ++i)
+        {
+            const float y = read[i] - g * run[i];
+            written[i] = stageFilterStore (g * y + run[i]);
+            run[i] = y;
+        }
+        const int toEnd = std::min (c, len - writeIndex);
+        std::copy (written, written + toEnd, data + writeIndex);
+        std::copy (written + toEnd, written + c, data);
+        writeIndex = writeIndex + c < len ? writeIndex + c : writeIndex + c - len;
+    }
+}
+} // namespace
+
+void FdnDiffuser4::processBlock (const float* x, float* out, int n) noexcept
+{
+    jassert (n <= fdn::maxBlock);
+    float in[fdn::maxBlock], sum[fdn::maxBlock] {};
+    std::copy (x, x + n, in);
     for (size_t s = 0; s < 4; ++s)
     {
-        auto& buf = buffers[s];
-        if (buf.empty())
+        if (buffers[s].empty())
             continue;
-        const int len = (int) buf.size();
-        const int w = writeIndices[s];
-        const int r = w + 1 < len ? w + 1 : 0;
-        const float g = coefficients[s];
-        const float y = buf[(size_t) r] - g * in;
-        buf[(size_t) w] = stageFilterStore (g * y + in);
-        writeIndices[s] = r;
-        sum += weights[s] * y;
-        in = y;
+        diffuserStage (buffers[s], writeIndices[s], coefficients[s], in, n);
+        for (int i = 0; i < n; ++i)
+            sum[i] += weights[s] * in[i];
     }
-    return clamp8f (sum);
+    for (int i = 0; i < n; ++i)
+        out[i] = clamp8f (sum[i]);
 }
 
 void FdnDiffuser3::prepare (double fs, bool variant)
@@ -295,23 +340,20 @@ void FdnDiffuser3::reset() noexcept
 
 float FdnDiffuser3::process (float x) noexcept
 {
-    float in = x;
+    processBlock (&x, 1);
+    return x;
+}
+
+void FdnDiffuser3::processBlock (float* x, int n) noexcept
+{
     for (size_t s = 0; s < 3; ++s)
+        if (! buffers[s].empty())
+            diffuserStage (buffers[s], writeIndices[s], coefficients[s], x, n);
+    for (int i = 0; i < n; ++i)
     {
-        auto& buf = buffers[s];
-        if (buf.empty())
-            continue;
-        const int len = (int) buf.size();
-        const int w = writeIndices[s];
-        const int r = w + 1 < len ? w + 1 : 0;
-        const float g = coefficients[s];
-        const float y = buf[(size_t) r] - g * in;
-        buf[(size_t) w] = stageFilterStore (g * y + in);
-        writeIndices[s] = r;
-        in = y;
+        lowpassState = ((x[i] - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
+        x[i] = clamp8f (lowpassState);
     }
-    lowpassState = ((in - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
-    return clamp8f (lowpassState);
 }
 
 // ---- Core setup ---------------------------------------------------------------------------
@@ -871,11 +913,15 @@ void FdnReverbCore::runEarly (SubBlock& b) noexcept
         b.dL[i] = Stereo ? b.dL[i] + 0.4f * x[i] : x[i];
         b.dR[i] = Stereo ? b.dR[i] - 0.4f * x[i] : 0.0f;
     }
+    diffuserLeft.processBlock (b.dL, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.dL[i] = 0.8f * diffuserLeft.process (b.dL[i]);
+        b.dL[i] = 0.8f * b.dL[i];
     if (Stereo)
+    {
+        diffuserRight.processBlock (b.dR, b.n);
         for (int i = 0; i < b.n; ++i)
-            b.dR[i] = 0.8f * diffuserRight.process (b.dR[i]);
+            b.dR[i] = 0.8f * b.dR[i];
+    }
 }
 
 template <bool Stereo>
@@ -997,11 +1043,9 @@ void FdnReverbCore::runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) 
 template <bool Stereo>
 void FdnReverbCore::runOutput (SubBlock& b) noexcept
 {
-    for (int i = 0; i < b.n; ++i)
-        b.DA[i] = diffuserA.process (b.z[i]);
+    diffuserA.processBlock (b.z, b.DA, b.n);
     if (Stereo)
-        for (int i = 0; i < b.n; ++i)
-            b.DB[i] = diffuserB.process (b.z[i]);
+        diffuserB.processBlock (b.z, b.DB, b.n);
 
     const float c1g = echoGain1, c2g = echoGain2;
     if (Stereo)

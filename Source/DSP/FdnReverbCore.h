@@ -92,6 +92,8 @@ struct FdnDiffuser4
     void updateDecay (float decaySeconds) noexcept;
     void reset() noexcept;
     float process (float x) noexcept;
+    // process for n (up to 32) samples: the same outputs.
+    void processBlock (const float* x, float* out, int n) noexcept;
 };
 
 // Three allpass stages in series followed by a one-pole low-pass at 9 kHz.
@@ -106,6 +108,8 @@ struct FdnDiffuser3
     void prepare (double fs, bool variant);
     void reset() noexcept;
     float process (float x) noexcept;
+    // process for each of n (up to 32) samples in place: the same outputs.
+    void processBlock (float* x, int n) noexcept;
 };
 
 class FdnReverbCore
