@@ -10,6 +10,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::fdn
@@ -132,11 +133,23 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
         const __m128 frac = lanes::clamp (_mm_sub_ps (pos, _mm_cvtepi32_ps (k)), zero, one);
         __m128i j = _mm_add_epi32 (k, oneI);
         j = _mm_andnot_si128 (_mm_cmpgt_epi32 (j, lastI), j);
-        alignas (16) int ks[4], js[4];
-        _mm_store_si128 ((__m128i*) ks, k);
-        _mm_store_si128 ((__m128i*) js, j);
-        const __m128 a = _mm_setr_ps (buf[ks[0]], buf[ks[1]], buf[ks[2]], buf[ks[3]]);
-        const __m128 b = _mm_setr_ps (buf[js[0]], buf[js[1]], buf[js[2]], buf[js[3]]);
+        __m128 a, b;
+        const int k0 = _mm_cvtsi128_si32 (k);
+        const __m128i run = _mm_add_epi32 (_mm_set1_epi32 (k0), _mm_setr_epi32 (0, 1, 2, 3));
+        if (k0 + 5 <= length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, run)) == 0xFFFF)
+        {
+            // Four neighbouring samples, none at the end of the line: two plain loads.
+            a = _mm_loadu_ps (buf + k0);
+            b = _mm_loadu_ps (buf + k0 + 1);
+        }
+        else
+        {
+            alignas (16) int ks[4], js[4];
+            _mm_store_si128 ((__m128i*) ks, k);
+            _mm_store_si128 ((__m128i*) js, j);
+            a = _mm_setr_ps (buf[ks[0]], buf[ks[1]], buf[ks[2]], buf[ks[3]]);
+            b = _mm_setr_ps (buf[js[0]], buf[js[1]], buf[js[2]], buf[js[3]]);
+        }
         __m128 y = lanes::select (finite, _mm_add_ps (a, _mm_mul_ps (frac, _mm_sub_ps (b, a))), first);
         if constexpr (Clamp8)
             y = lanes::clamp8 (y);
@@ -150,11 +163,26 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     }
 }
 
-// Appends n samples (clamp8f'd) to the line.
+// Appends n samples already held by clamp8f (which writeLine would leave as they are).
+inline void writeHeldBlock (FdnDelayLine& line, const float* x, int n) noexcept
+{
+    const int toEnd = std::min (n, line.length - line.writeIndex);
+    std::copy (x, x + toEnd, line.buffer.data() + line.writeIndex);
+    std::copy (x + toEnd, x + n, line.buffer.data());
+    const int next = line.writeIndex + n;
+    line.writeIndex = next >= line.length ? next - line.length : next;
+}
+
+// Appends n samples (clamp8f'd) to the line (n <= maxBlock and n <= length).
 inline void writeBlock (FdnDelayLine& line, const float* x, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        writeLine (line, x[i]);
+    alignas (16) float held[maxBlock];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_store_ps (held + i, lanes::clamp8 (_mm_loadu_ps (x + i)));
+    for (; i < n; ++i)
+        held[i] = clamp8f (x[i]);
+    writeHeldBlock (line, held, n);
 }
 
 // True when every delays[i] (i < n) lies in [lowest, highest]; a NaN never does.
@@ -201,17 +229,17 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
         const __m128 gi = _mm_loadu_ps (g + i);
         const __m128 xc = lanes::clamp8 (_mm_loadu_ps (x + i));
         const __m128 y = lanes::clamp8 (_mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gi, xc)));
-        _mm_store_ps (written + i, _mm_add_ps (_mm_mul_ps (gi, y), xc));
+        _mm_store_ps (written + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gi, y), xc)));
         _mm_storeu_ps (x + i, y);
     }
     for (; i < n; ++i)
     {
         const float xc = clamp8f (x[i]);
         const float y = clamp8f (read[i] - g[i] * xc);
-        written[i] = g[i] * y + xc;
+        written[i] = clamp8f (g[i] * y + xc);
         x[i] = y;
     }
-    writeBlock (line, written, n);
+    writeHeldBlock (line, written, n);
 }
 
 // delays[i] = atLeastOne (base + m[i] x depth): a modulated allpass's read positions.
