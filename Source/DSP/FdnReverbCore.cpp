@@ -508,109 +508,144 @@ void FdnReverbCore::reset() noexcept
         ramps[(size_t) r].setCurrentAndTargetValue (ramps[(size_t) r].getTargetValue());
 }
 
-void FdnReverbCore::updateCoefficients() noexcept
+float FdnReverbCore::msToSamples (float ms) const noexcept { return ms * 0.001f * (float) sampleRate; }
+
+void FdnReverbCore::setRampTarget (int ramp, float value) noexcept { orv::setSmoothedTarget (ramps[(size_t) ramp], value); }
+
+// The settings' values that several groups of coefficients share.
+FdnReverbCore::Basis FdnReverbCore::computeBasis() const noexcept
 {
     const auto& p = params;
-    const float fs = (float) sampleRate;
-    auto ms = [fs] (float x) { return x * 0.001f * fs; };
-    auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
-    auto target = [this] (int r, float v) { orv::setSmoothedTarget (ramps[(size_t) r], v); };
-
-    const float d = unit (p.decay);
-    const float T = mapLogTaper (d, p.decayMinSeconds, p.decayMidSeconds, p.decayMaxSeconds);
-    const float Tp = std::fmax (T, 0.02f);
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    Basis k;
+    k.d = unit (p.decay);
+    k.T = mapLogTaper (k.d, p.decayMinSeconds, p.decayMidSeconds, p.decayMaxSeconds);
 
     // Shaped decay: where the decay control sits between loop gains 0.7 and 0.98, in
     // decay-time terms, with a knee at 0.84.
     auto D = [] (float g) { return -3.0f / std::log10 (g); };
-    const float x = clampf (0.7f + 0.28f * d, 0.0001f, 0.9999f);
+    const float x = clampf (0.7f + 0.28f * k.d, 0.0001f, 0.9999f);
     const float n = clampf ((D (x) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0f, 1.0f);
-    const float k = clampf ((D (0.84f) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0001f, 0.9999f);
-    const float s = n <= k ? 0.5f * std::pow (n / k, 0.82f) : 0.5f + 0.5f * std::pow ((n - k) / (1.0f - k), 1.2f);
+    const float knee = clampf ((D (0.84f) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0001f, 0.9999f);
+    k.s = n <= knee ? 0.5f * std::pow (n / knee, 0.82f) : 0.5f + 0.5f * std::pow ((n - knee) / (1.0f - knee), 1.2f);
 
-    const float v = unit (p.density);
-    const float md = 0.65f * unit (p.modDepth);
-    const float df = unit (p.diffusion);
-    const float td = unit (p.tailDiffusion);
+    k.v = unit (p.density);
+    k.md = 0.65f * unit (p.modDepth);
+    k.df = unit (p.diffusion);
+    k.td = unit (p.tailDiffusion);
+    k.a = clampf (p.loopAllpass1Ms, 0.5f, 180.0f);
+    k.b = clampf (p.loopAllpass2Ms, 0.5f, 220.0f);
+    k.c = clampf (p.loopAllpass3Ms, 0.5f, 260.0f);
+    k.loopDelay = msToSamples (clampf (p.loopDelayMs, 20.0f, 500.0f));
+    k.sideBlend = unit (0.08f * k.v + 0.02f + p.sideLowpassOffset);
+    k.outputBlend = unit (0.08f * k.v + p.outputLowpassOffset);
+    return k;
+}
 
-    const float a = clampf (p.loopAllpass1Ms, 0.5f, 180.0f);
-    const float b = clampf (p.loopAllpass2Ms, 0.5f, 220.0f);
-    const float c = clampf (p.loopAllpass3Ms, 0.5f, 260.0f);
-    const float loopDelay = ms (clampf (p.loopDelayMs, 20.0f, 500.0f));
-    const float transit = std::fmax ((ms (a) + loopDelay + ms (b) + ms (c)) / fs, 0.001f);
+void FdnReverbCore::updateCoefficients() noexcept
+{
+    const Basis k = computeBasis();
+    targetLevelsAndLoopGains (k);
+    targetVoicing (k);
+    targetTapDelays (k);
+    setAllpasses (k);
+    setTapGains();
+    setOutputFilters (k);
+}
 
+void FdnReverbCore::targetLevelsAndLoopGains (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    const float Tp = std::fmax (k.T, 0.02f);
+    const float transit = std::fmax ((msToSamples (k.a) + k.loopDelay + msToSamples (k.b) + msToSamples (k.c)) / fs, 0.001f);
     const float lo = clampf (p.loopGainMin, 0.0f, 0.95f);
     const float hi = clampf (p.loopGainMax, lo + 0.01f, 0.992f);
 
-    target (rDry, unit (p.dryGain));
-    target (rWet, unit (p.wetGain));
-    target (rLevel, std::pow (10.0f, clampf (p.levelDb, -24.0f, 24.0f) / 20.0f));
+    setRampTarget (rDry, unit (p.dryGain));
+    setRampTarget (rWet, unit (p.wetGain));
+    setRampTarget (rLevel, std::pow (10.0f, clampf (p.levelDb, -24.0f, 24.0f) / 20.0f));
     const float minTap = std::fmin (std::fmin (p.outputTap1Ms, p.outputTap2Ms), std::fmin (p.outputTap3Ms, p.outputTap4Ms));
-    target (rLoopInput, std::pow (10.0f, -0.003f * (a + b + c + minTap) / Tp));
-    target (rHighGain, clampf (std::pow (10.0f, -3.0f * transit / Tp), lo, hi));
+    setRampTarget (rLoopInput, std::pow (10.0f, -0.003f * (k.a + k.b + k.c + minTap) / Tp));
+    setRampTarget (rHighGain, clampf (std::pow (10.0f, -3.0f * transit / Tp), lo, hi));
 
-    const float B = clampf (1.0f + (clampf (p.bassMultiplier, 0.25f, 4.0f) - 1.0f) * std::pow (d, 0.65f), 0.25f, 4.0f);
-    const float Tlow = std::fmax (B * T * (1.02f + 0.12f * s), 0.05f);
+    const float B = clampf (1.0f + (clampf (p.bassMultiplier, 0.25f, 4.0f) - 1.0f) * std::pow (k.d, 0.65f), 0.25f, 4.0f);
+    const float Tlow = std::fmax (B * k.T * (1.02f + 0.12f * k.s), 0.05f);
     const float gLow = std::pow (10.0f, -3.0f * transit / Tlow);
-    target (rLowGain, gLow < lo ? lo : std::fmin (gLow, clampf (hi + 0.006f * s, hi, 0.996f)));
+    setRampTarget (rLowGain, gLow < lo ? lo : std::fmin (gLow, clampf (hi + 0.006f * k.s, hi, 0.996f)));
+}
 
-    target (rDamping, 0.97f - 0.72f * unit (p.damping));
-    target (rWidth, clampf (p.width, 0.0f, 2.0f));
-    target (rEarlyTrim, unit (p.earlyTrim));
-    target (rDiffusion, df);
-    target (rLoopDiffusion, unit (p.loopDiffusion));
-    target (rModRate, unit (p.modRate));
-    target (rCrossover, unit (p.crossover));
-    target (rInputBrightness, unit (p.inputBrightness));
-    target (rHighDamping, unit (p.highDamping));
-    target (rDensity, v);
-    target (rPresence, unit (p.presence));
-    target (rModDepth, md);
-    target (rDiffusedLevel, unit (0.1f * v - 0.02f + p.diffuseLevelOffset));
-    target (rEchoLevel, unit (0.16f * v - 0.04f + p.echoLevelOffset));
-    target (rEchoWidth, clampf (p.echoWidth, -1.0f, 1.0f));
-    const float sideBlend = unit (0.08f * v + 0.02f + p.sideLowpassOffset);
-    const float outputBlend = unit (0.08f * v + p.outputLowpassOffset);
-    target (rSideBlend, sideBlend);
-    target (rOutputBlend, outputBlend);
-    target (rInputGain, clampf (p.inputGain, 0.5f, 2.0f));
-    target (rDecayShape, std::pow (s, 1.1f));
-    target (rTailSend, unit ((0.7f + 0.3f * d) * unit (p.tailSend) * (0.9f + 0.1f * s)));
-    target (rTailReturn, unit ((0.7f + 0.3f * d) * unit (p.tailReturn) * (0.92f + 0.08f * s)));
+void FdnReverbCore::targetVoicing (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    setRampTarget (rDamping, 0.97f - 0.72f * unit (p.damping));
+    setRampTarget (rWidth, clampf (p.width, 0.0f, 2.0f));
+    setRampTarget (rEarlyTrim, unit (p.earlyTrim));
+    setRampTarget (rDiffusion, k.df);
+    setRampTarget (rLoopDiffusion, unit (p.loopDiffusion));
+    setRampTarget (rModRate, unit (p.modRate));
+    setRampTarget (rCrossover, unit (p.crossover));
+    setRampTarget (rInputBrightness, unit (p.inputBrightness));
+    setRampTarget (rHighDamping, unit (p.highDamping));
+    setRampTarget (rDensity, k.v);
+    setRampTarget (rPresence, unit (p.presence));
+    setRampTarget (rModDepth, k.md);
+    setRampTarget (rDiffusedLevel, unit (0.1f * k.v - 0.02f + p.diffuseLevelOffset));
+    setRampTarget (rEchoLevel, unit (0.16f * k.v - 0.04f + p.echoLevelOffset));
+    setRampTarget (rEchoWidth, clampf (p.echoWidth, -1.0f, 1.0f));
+    setRampTarget (rSideBlend, k.sideBlend);
+    setRampTarget (rOutputBlend, k.outputBlend);
+    setRampTarget (rInputGain, clampf (p.inputGain, 0.5f, 2.0f));
+    setRampTarget (rDecayShape, std::pow (k.s, 1.1f));
+    setRampTarget (rTailSend, unit ((0.7f + 0.3f * k.d) * unit (p.tailSend) * (0.9f + 0.1f * k.s)));
+    setRampTarget (rTailReturn, unit ((0.7f + 0.3f * k.d) * unit (p.tailReturn) * (0.92f + 0.08f * k.s)));
 
-    const float tailDelay = ms (clampf (p.tailDelayMs, 60.0f, 480.0f));
-    const float Tt = std::fmax (std::fmin (0.6f * T, clampf (p.tailDecayMaxSeconds, 0.4f, 20.0f)), 0.02f);
-    const float transitTail = std::fmax ((ms (95.0f + 63.0f * td) + tailDelay) / fs, 0.001f);
-    target (rTailLoopGain, std::fmin (std::pow (10.0f, -3.0f * transitTail / Tt), 0.95f));
+    const float tailDelay = msToSamples (clampf (p.tailDelayMs, 60.0f, 480.0f));
+    const float Tt = std::fmax (std::fmin (0.6f * k.T, clampf (p.tailDecayMaxSeconds, 0.4f, 20.0f)), 0.02f);
+    const float transitTail = std::fmax ((msToSamples (95.0f + 63.0f * k.td) + tailDelay) / fs, 0.001f);
+    setRampTarget (rTailLoopGain, std::fmin (std::pow (10.0f, -3.0f * transitTail / Tt), 0.95f));
+}
 
-    target (rLoopDelay, loopDelay);
-    loopDelaySamples = loopDelay;
+// The loop, tap and tail delays in samples, and their ramps.
+void FdnReverbCore::targetTapDelays (const Basis& k) noexcept
+{
+    const auto& p = params;
+    setRampTarget (rLoopDelay, k.loopDelay);
+    loopDelaySamples = k.loopDelay;
     const float outMs[4] = { p.outputTap1Ms, p.outputTap2Ms, p.outputTap3Ms, p.outputTap4Ms };
     for (int i = 0; i < 4; ++i)
     {
-        outputTapSamples[(size_t) i] = ms (clampf (outMs[i] * jitter.outputTaps[(size_t) i], 1.0f, 350.0f));
-        target (rOutTap1 + i, outputTapSamples[(size_t) i]);
+        outputTapSamples[(size_t) i] = msToSamples (clampf (outMs[i] * jitter.outputTaps[(size_t) i], 1.0f, 350.0f));
+        setRampTarget (rOutTap1 + i, outputTapSamples[(size_t) i]);
     }
     const float earlyMs[5] = { p.earlyTap1Ms, p.earlyTap2Ms, p.earlyTap3Ms, p.earlyTap4Ms, p.earlyTap5Ms };
     for (int i = 0; i < 5; ++i)
     {
-        earlyTapSamples[(size_t) i] = ms (clampf (jitter.earlyTaps[(size_t) i] * earlyMs[i], 0.1f, 40.0f));
-        target (rEarly1 + i, earlyTapSamples[(size_t) i]);
+        earlyTapSamples[(size_t) i] = msToSamples (clampf (jitter.earlyTaps[(size_t) i] * earlyMs[i], 0.1f, 40.0f));
+        setRampTarget (rEarly1 + i, earlyTapSamples[(size_t) i]);
     }
     const float echoMs[4] = { p.echoTap1Ms, p.echoTap2Ms, 0.63f * p.echoTap1Ms + 5.5f, 0.57f * p.echoTap2Ms + 7.1f };
     for (int i = 0; i < 4; ++i)
     {
-        echoTapSamples[(size_t) i] = ms (clampf (echoMs[i] * jitter.echoTaps[(size_t) i], 0.5f, 220.0f));
-        target (rEcho1 + i, echoTapSamples[(size_t) i]);
+        echoTapSamples[(size_t) i] = msToSamples (clampf (echoMs[i] * jitter.echoTaps[(size_t) i], 0.5f, 220.0f));
+        setRampTarget (rEcho1 + i, echoTapSamples[(size_t) i]);
     }
-    tailDelaySamples = tailDelay;
-    tail062Samples = 0.62f * tailDelay;
-    tail084Samples = 0.84f * tailDelay;
-    target (rTailDelay, tailDelaySamples);
-    target (rTail062, tail062Samples);
-    target (rTail084, tail084Samples);
+    tailDelaySamples = msToSamples (clampf (p.tailDelayMs, 60.0f, 480.0f));
+    tail062Samples = 0.62f * tailDelaySamples;
+    tail084Samples = 0.84f * tailDelaySamples;
+    setRampTarget (rTailDelay, tailDelaySamples);
+    setRampTarget (rTail062, tail062Samples);
+    setRampTarget (rTail084, tail084Samples);
+}
 
-    // Values without ramps.
+// Delays, coefficients and modulation depths of the allpasses without ramps.
+void FdnReverbCore::setAllpasses (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const auto ms = [this] (float x) { return msToSamples (x); };
     inputLowpassScale = clampf (p.inputBandwidth, 0.22f, 0.995f);
     auto setAllpass = [&] (FdnDelayLine& line, float delayMs, float lowMs, float highMs, float coef, float coefLimit)
     {
@@ -621,42 +656,53 @@ void FdnReverbCore::updateCoefficients() noexcept
     setAllpass (inputAllpass2, p.inputAllpass2Ms, 0.05f, 30.0f, p.inputAllpass2Coef, 0.95f);
     setAllpass (inputAllpass3, p.inputAllpass3Ms, 0.05f, 30.0f, p.inputAllpass3Coef, 0.95f);
 
-    earlyAllpass.delay = std::fmax (ms (1.3f + 3.9f * df), 1.0f);
-    earlyAllpass.coefficient = clampf (0.2f + 0.42f * df, -0.999f, 0.999f);
-    earlyAllpassDepth = ms (0.1f + 0.48f * md);
+    earlyAllpass.delay = std::fmax (ms (1.3f + 3.9f * k.df), 1.0f);
+    earlyAllpass.coefficient = clampf (0.2f + 0.42f * k.df, -0.999f, 0.999f);
+    earlyAllpassDepth = ms (0.1f + 0.48f * k.md);
 
-    setAllpass (loopAllpass1, a, 0.5f, 180.0f, p.loopAllpass1Coef, 0.95f);
-    setAllpass (loopAllpass2, b, 0.5f, 220.0f, p.loopAllpass2Coef, 0.95f);
-    setAllpass (loopAllpass3, c, 0.5f, 260.0f, p.loopAllpass3Coef, 0.95f);
-    const float halfDecay = std::fmax (0.5f * T, 0.02f);
+    setAllpass (loopAllpass1, k.a, 0.5f, 180.0f, p.loopAllpass1Coef, 0.95f);
+    setAllpass (loopAllpass2, k.b, 0.5f, 220.0f, p.loopAllpass2Coef, 0.95f);
+    setAllpass (loopAllpass3, k.c, 0.5f, 260.0f, p.loopAllpass3Coef, 0.95f);
+    setLoopAllpassDecay (k);
+
+    setAllpass (sideAllpass1, p.sideAllpass1Ms, 0.1f, 24.0f, p.sideAllpass1Coef, 0.95f);
+    setAllpass (sideAllpass2, p.sideAllpass2Ms, 0.1f, 12.0f, p.sideAllpass2Coef, 0.9f);
+    setAllpass (sideAllpass3, p.sideAllpass3Ms, 0.1f, 20.0f, p.sideAllpass3Coef, 0.9f);
+    sideScale1 = 0.95f + 0.13f * k.v;
+    sideScale2 = 0.92f + 0.18f * k.v;
+    sideAllpass3Depth = ms (0.05f + 0.2f * k.md);
+
+    tailAllpass1.delay = std::fmax (ms (38.0f + 28.0f * k.td), 1.0f);
+    tailAllpass1.coefficient = clampf (0.48f + 0.3f * k.td, -0.999f, 0.999f);
+    tailAllpass1Scale = 0.9f + 0.18f * k.td;
+    tailAllpass2.delay = std::fmax (ms (57.0f + 35.0f * k.td), 1.0f);
+    tailAllpass2.coefficient = clampf (0.42f + 0.31f * k.td, -0.999f, 0.999f);
+    tailAllpass2Scale = 0.88f + 0.18f * k.td;
+    tailModDepth = ms (0.02f + 0.08f * k.md);
+    tailLowpassCoef = clampf ((0.08f + 0.2f * clampf (p.tailDamping, 0.0f, 1.0f)) * (1.0f + 0.18f * k.s), 0.03f, 0.45f);
+}
+
+// The loop allpasses' coefficient scaling for the decay, and their modulation depths.
+void FdnReverbCore::setLoopAllpassDecay (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float halfDecay = std::fmax (0.5f * k.T, 0.02f);
     const float rawMs[3] = { p.loopAllpass1Ms, p.loopAllpass2Ms, p.loopAllpass3Ms };
     const float rawCoef[3] = { p.loopAllpass1Coef, p.loopAllpass2Coef, p.loopAllpass3Coef };
     for (int i = 0; i < 3; ++i)
         loopAllpassDecay[(size_t) i] = std::fmin (std::exp (-ln1000 * 0.001f * rawMs[i] / halfDecay)
                                                       / std::fmax (std::fabs (rawCoef[i]), 0.0001f),
                                                   1.0f);
-    loopAllpass1Depth = ms ((0.2f + 1.1f * md) * p.loopAllpass1ModScale);
-    loopAllpass3Depth = ms ((0.28f + 1.27f * md) * p.loopAllpass3ModScale);
+    loopAllpass1Depth = msToSamples ((0.2f + 1.1f * k.md) * p.loopAllpass1ModScale);
+    loopAllpass3Depth = msToSamples ((0.28f + 1.27f * k.md) * p.loopAllpass3ModScale);
+}
 
-    setAllpass (sideAllpass1, p.sideAllpass1Ms, 0.1f, 24.0f, p.sideAllpass1Coef, 0.95f);
-    setAllpass (sideAllpass2, p.sideAllpass2Ms, 0.1f, 12.0f, p.sideAllpass2Coef, 0.9f);
-    setAllpass (sideAllpass3, p.sideAllpass3Ms, 0.1f, 20.0f, p.sideAllpass3Coef, 0.9f);
-    sideScale1 = 0.95f + 0.13f * v;
-    sideScale2 = 0.92f + 0.18f * v;
-    sideAllpass3Depth = ms (0.05f + 0.2f * md);
-
-    tailAllpass1.delay = std::fmax (ms (38.0f + 28.0f * td), 1.0f);
-    tailAllpass1.coefficient = clampf (0.48f + 0.3f * td, -0.999f, 0.999f);
-    tailAllpass1Scale = 0.9f + 0.18f * td;
-    tailAllpass2.delay = std::fmax (ms (57.0f + 35.0f * td), 1.0f);
-    tailAllpass2.coefficient = clampf (0.42f + 0.31f * td, -0.999f, 0.999f);
-    tailAllpass2Scale = 0.88f + 0.18f * td;
-    tailModDepth = ms (0.02f + 0.08f * md);
-    tailLowpassCoef = clampf ((0.08f + 0.2f * unit (p.tailDamping)) * (1.0f + 0.18f * s), 0.03f, 0.45f);
-
+void FdnReverbCore::setTapGains() noexcept
+{
+    const auto& p = params;
     const float gains[5] = { p.earlyTap1Gain, p.earlyTap2Gain, p.earlyTap3Gain, p.earlyTap4Gain, p.earlyTap5Gain };
     for (int i = 0; i < 5; ++i)
-        earlyGains[(size_t) i] = unit (gains[i]);
+        earlyGains[(size_t) i] = clampf (gains[i], 0.0f, 1.0f);
     earlyTap4Right = clampf (p.earlyTap4RightGain, -1.0f, 1.0f);
 
     float e1 = clampf (p.echoTap1Gain, 0.0f, 0.9f);
@@ -670,16 +716,22 @@ void FdnReverbCore::updateCoefficients() noexcept
     echoGain1 = e1;
     echoGain2 = e2;
     echo2Factor = clampf (p.echoTap2Polarity, -1.0f, 1.0f);
+}
 
-    const float h = 0.45f * (1.0f - unit (p.highDamping));
-    const float s12 = std::pow (s, 1.2f);
+// The side, output and presence low-passes, and the output diffusers' decay.
+void FdnReverbCore::setOutputFilters (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const float h = 0.45f * (1.0f - clampf (p.highDamping, 0.0f, 1.0f));
+    const float s12 = std::pow (k.s, 1.2f);
     auto held = [] (float f) { return clampf (f, 20.0f, 20000.0f); };
-    sideLowpassCoef = onePoleCoefficient (held (9800.0f - 8700.0f * (0.55f * sideBlend + h) + 1200.0f * s12), fs);
-    outputLowpassCoef = onePoleCoefficient (held (14500.0f - 12800.0f * (0.55f * outputBlend + h) + 2200.0f * s12), fs);
-    presenceLowpassCoef = onePoleCoefficient (held (2500.0f + 3000.0f * unit (p.presence)), fs);
+    sideLowpassCoef = onePoleCoefficient (held (9800.0f - 8700.0f * (0.55f * k.sideBlend + h) + 1200.0f * s12), fs);
+    outputLowpassCoef = onePoleCoefficient (held (14500.0f - 12800.0f * (0.55f * k.outputBlend + h) + 2200.0f * s12), fs);
+    presenceLowpassCoef = onePoleCoefficient (held (2500.0f + 3000.0f * clampf (p.presence, 0.0f, 1.0f)), fs);
 
-    diffuserA.updateDecay (T);
-    diffuserB.updateDecay (T);
+    diffuserA.updateDecay (k.T);
+    diffuserB.updateDecay (k.T);
     diffuserWeight = 0.5f;
 }
 

@@ -163,7 +163,24 @@ private:
     void allocateBuffers();
     void computeJitter() noexcept;
     void refreshJitter (float previousSeed) noexcept;
+    // Shared by the groups of coefficients: decay control d, decay time T, shaped decay s,
+    // density v, modulation depth md, diffusions df and td, loop allpass times a, b, c (ms),
+    // loop delay (samples), side and output low-pass blends.
+    struct Basis
+    {
+        float d, T, s, v, md, df, td, a, b, c, loopDelay, sideBlend, outputBlend;
+    };
     void updateCoefficients() noexcept;
+    Basis computeBasis() const noexcept;
+    void targetLevelsAndLoopGains (const Basis& k) noexcept;
+    void targetVoicing (const Basis& k) noexcept;
+    void targetTapDelays (const Basis& k) noexcept;
+    void setAllpasses (const Basis& k) noexcept;
+    void setLoopAllpassDecay (const Basis& k) noexcept;
+    void setTapGains() noexcept;
+    void setOutputFilters (const Basis& k) noexcept;
+    float msToSamples (float ms) const noexcept;
+    void setRampTarget (int ramp, float value) noexcept;
     void stepRamps (float* values, bool mono) noexcept;
     float nextRandomModulation() noexcept;
 
