@@ -290,7 +290,7 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
 
 void AmpChannelChain::setGateCoefficients() noexcept
 {
-    const auto coeff = [this] (double seconds) { return (float) std::exp (-1.0 / (seconds * sampleRate)); };
+    const auto coeff = [this] (double seconds) { return orv::design::decayPerSampleDouble (seconds, sampleRate); };
     gateHoldLength = juce::roundToInt (0.02 * sampleRate);
     gateDetectorCoeff = coeff (0.01);
     gateAttackCoeff = coeff (0.0001);

@@ -78,20 +78,19 @@ double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcep
 
 std::array<float, 6> makeFilterDesign (const FilterDesign& d, double sampleRate) noexcept
 {
-    using AC = juce::dsp::IIR::ArrayCoefficients<float>;
     const auto f = (float) clampedDesignFrequency (d, sampleRate);
     const auto q = (float) juce::jmax (1.0e-3, d.q);
     const auto gain = juce::jmax (1.0e-15f, decibelsToGainOrSilence ((float) d.gainDb));
 
     switch (d.type)
     {
-        case FilterType::highPass:  return AC::makeHighPass (sampleRate, f, q);
-        case FilterType::lowPass:   return AC::makeLowPass (sampleRate, f, q);
-        case FilterType::lowShelf:  return AC::makeLowShelf (sampleRate, f, q, gain);
-        case FilterType::highShelf: return AC::makeHighShelf (sampleRate, f, q, gain);
+        case FilterType::highPass:  return orv::design::highPass (sampleRate, f, q);
+        case FilterType::lowPass:   return orv::design::lowPass (sampleRate, f, q);
+        case FilterType::lowShelf:  return orv::design::lowShelf (sampleRate, f, q, gain);
+        case FilterType::highShelf: return orv::design::highShelf (sampleRate, f, q, gain);
         case FilterType::peak:      break;
     }
-    return AC::makePeakFilter (sampleRate, f, q, gain);
+    return orv::design::peak (sampleRate, f, q, gain);
 }
 
 void applyFilterDesign (Biquad& filter, const FilterDesign& d, double sampleRate) noexcept

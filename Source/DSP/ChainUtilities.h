@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "DSP/Biquad.h"
+#include "DSP/BiquadDesign.h"
 #include "DSP/FractionalDelayLine.h"
 
 #include <array>

@@ -10,15 +10,14 @@ namespace
 constexpr float detectorFrequencyHz = 120.0f;
 constexpr float ratioSlope = 0.75f;   // 4:1 above the threshold
 constexpr float maximumCutDb = 6.0f;
-constexpr float twoPi = 6.2831855f;
 
 // States in double precision, as every biquad of the sound path (see Biquad.h).
-inline float biquad (float x, double b0, double b1, double b2, double a1, double a2, double& s1, double& s2) noexcept
+inline float biquad (float x, const orv::design::Normalised& c, double& s1, double& s2) noexcept
 {
     const double in = x;
-    const double y = b0 * in + s1;
-    s1 = b1 * in - a1 * y + s2;
-    s2 = b2 * in - a2 * y;
+    const double y = (double) c[0] * in + s1;
+    s1 = (double) c[1] * in - (double) c[3] * y + s2;
+    s2 = (double) c[2] * in - (double) c[4] * y;
     return (float) y;
 }
 
@@ -59,8 +58,8 @@ void UnmudProcessor::prepare (double newSampleRate)
     sampleRate = (float) std::fmax (newSampleRate, 1.0);
     settings = Settings {};
 
-    attackCoefficient = std::exp (-1.0f / (sampleRate * 0.012f));
-    releaseCoefficient = std::exp (-1.0f / (sampleRate * 0.08f));
+    attackCoefficient = orv::design::decayPerSample (0.012f, sampleRate);
+    releaseCoefficient = orv::design::decayPerSample (0.08f, sampleRate);
 
     channels.clear();
     channels.emplace_back();
@@ -131,20 +130,10 @@ bool UnmudProcessor::isActive() const noexcept
 void UnmudProcessor::designBandFilter() noexcept
 {
     const float fs = std::fmax (sampleRate, 1.0f);
-    const float f = std::fmin (0.45f * fs, detectorFrequencyHz);
-    const float w = twoPi * f / fs;
-    sinW = std::sin (w);
-    cosW = std::cos (w);
-    const float n = 1.0f / (1.0f + sinW);
-
+    bandAngle = orv::design::angleOf (std::fmin (0.45f * fs, detectorFrequencyHz), fs);
     for (auto& c : channels)
     {
-        // Band-pass with constant 0 dB peak gain at Q 0.5 (alpha = sin w).
-        c.detB0 = sinW * n;
-        c.detB1 = 0.0f;
-        c.detB2 = -sinW * n;
-        c.detA1 = -2.0f * cosW * n;
-        c.detA2 = (1.0f - sinW) * n;
+        c.det = orv::design::unitPeakBandPass (bandAngle);
         c.designedCutDb = std::numeric_limits<float>::quiet_NaN();
     }
 }
@@ -160,26 +149,9 @@ void UnmudProcessor::updateCutFilters() noexcept
             continue;
 
         if (ch > 0 && channels[ch - 1].designedCutDb == g)
-        {
-            const auto& p = channels[ch - 1];
-            c.cutB0 = p.cutB0;
-            c.cutB1 = p.cutB1;
-            c.cutB2 = p.cutB2;
-            c.cutA1 = p.cutA1;
-            c.cutA2 = p.cutA2;
-        }
-        else
-        {
-            // Peaking bell of -g dB at the detector's frequency and Q.
-            const float A = std::pow (10.0f, -0.025f * g);
-            const float alpha = sinW / A;
-            const float m = 1.0f / (1.0f + alpha);
-            c.cutB0 = (1.0f + A * sinW) * m;
-            c.cutB1 = -2.0f * cosW * m;
-            c.cutB2 = (1.0f - A * sinW) * m;
-            c.cutA1 = -2.0f * cosW * m;
-            c.cutA2 = (1.0f - alpha) * m;
-        }
+            c.cut = channels[ch - 1].cut;
+        else // a bell of -g dB at the detector's frequency and Q
+            c.cut = orv::design::bellQHalf (bandAngle, std::pow (10.0f, -0.025f * g));
         c.designedCutDb = g;
     }
 }
@@ -291,7 +263,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             auto& c = channels[(size_t) ch];
             const float x = data[ch][i];
-            const float a = std::fabs (biquad (x, c.detB0, c.detB1, c.detB2, c.detA1, c.detA2, c.detS1, c.detS2));
+            const float a = std::fabs (biquad (x, c.det, c.detS1, c.detS2));
             float& e = envelope[(size_t) ch];
             const float k = a <= e ? releaseCoefficient : attackCoefficient;
             e = (1.0f - k) * a + k * e;
@@ -314,7 +286,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
             const float cut = currentCutDb[(size_t) ch];
             meterCutDb[(size_t) ch] = cut;
             blockLargestCut = std::fmax (blockLargestCut, cut);
-            data[ch][i] = biquad (data[ch][i], c.cutB0, c.cutB1, c.cutB2, c.cutA1, c.cutA2, c.cutS1, c.cutS2);
+            data[ch][i] = biquad (data[ch][i], c.cut, c.cutS1, c.cutS2);
         }
     }
 

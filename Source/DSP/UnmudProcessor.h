@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "DSP/BiquadDesign.h"
+
 #include <vector>
 
 class UnmudProcessor
@@ -22,9 +24,9 @@ public:
 
     struct ChannelState
     {
-        float detB0 = 1.0f, detB1 = 0.0f, detB2 = 0.0f, detA1 = 0.0f, detA2 = 0.0f;
+        orv::design::Normalised det { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f }; // b0, b1, b2, a1, a2
         double detS1 = 0.0, detS2 = 0.0;
-        float cutB0 = 1.0f, cutB1 = 0.0f, cutB2 = 0.0f, cutA1 = 0.0f, cutA2 = 0.0f;
+        orv::design::Normalised cut { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
         double cutS1 = 0.0, cutS2 = 0.0;
         float designedCutDb; // NaN until the cut biquad has been designed
         ChannelState();
@@ -59,7 +61,7 @@ private:
 
     bool prepared = false;
     float sampleRate = 44100.0f;
-    float cosW = 1.0f, sinW = 0.0f;
+    orv::design::Angle bandAngle;
     int channelCount = 0;
 
     float thresholdDb = -6.0f;

@@ -1,5 +1,7 @@
 #include "Processor/CabEq.h"
 
+#include "DSP/BiquadDesign.h"
+#include "DSP/ChainUtilities.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -120,31 +122,26 @@ void CabEq::updateBypassTarget() noexcept
     orv::setSmoothedTarget (bypassFade, target);
 }
 
-void CabEq::updateCoefficients (int n) noexcept
+bool CabEq::followRate (double fs, float hpf, float lpf) noexcept
 {
-    const double fs = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
-    const float hpf = readSource (sources.highPassHz, defaultHighPassHz);
-    const float lpf = readSource (sources.lowPassHz, defaultLowPassHz);
+    if (fs == designSampleRate)
+        return false;
+    designSampleRate = fs;
+    const int steps = (int) std::floor (fs * rampSeconds);
+    for (auto& r : bandRamps)
+        r.reset (steps); // snaps to its target
+    highPassRamp.reset (steps);
+    highPassRamp.setCurrentAndTargetValue (hpf);
+    lowPassRamp.reset (steps);
+    lowPassRamp.setCurrentAndTargetValue (lpf);
+    designedHighPass = -1.0f;
+    designedLowPass = -1.0f;
+    designedGains.fill (unsetGain);
+    return true;
+}
 
-    bool rateChanged = false;
-    if (fs != designSampleRate)
-    {
-        designSampleRate = fs;
-        rateChanged = true;
-        const int steps = (int) std::floor (fs * rampSeconds);
-        for (auto& r : bandRamps)
-        {
-            r.reset (steps); // snaps to its target
-        }
-        highPassRamp.reset (steps);
-        highPassRamp.setCurrentAndTargetValue (hpf);
-        lowPassRamp.reset (steps);
-        lowPassRamp.setCurrentAndTargetValue (lpf);
-        designedHighPass = -1.0f;
-        designedLowPass = -1.0f;
-        designedGains.fill (unsetGain);
-    }
-
+bool CabEq::retarget (float hpf, float lpf) noexcept
+{
     bool targetSet = false;
     if (std::fabs (hpf - highPassRamp.getTargetValue()) > 0.0001f)
     {
@@ -166,22 +163,30 @@ void CabEq::updateCoefficients (int n) noexcept
             targetSet = true;
         }
     }
+    return targetSet;
+}
 
-    const bool forced = sources.changed != nullptr && sources.changed->exchange (false);
+bool CabEq::rampsMoving() const noexcept
+{
     bool moving = highPassRamp.isSmoothing() || lowPassRamp.isSmoothing();
     for (auto& r : bandRamps)
         moving = moving || r.isSmoothing();
+    return moving;
+}
 
-    // A ramp that landed during the previous chunk's skip has not been designed at its
-    // final value yet: that last design is still owed.
-    bool designLags = std::fabs (highPassRamp.getCurrentValue() - designedHighPass) > 0.25f
-                      || std::fabs (lowPassRamp.getCurrentValue() - designedLowPass) > 0.25f;
+// A ramp that landed during the previous chunk's skip has not been designed at its final
+// value yet: that last design is still owed.
+bool CabEq::designLags() const noexcept
+{
+    bool lags = std::fabs (highPassRamp.getCurrentValue() - designedHighPass) > 0.25f
+                || std::fabs (lowPassRamp.getCurrentValue() - designedLowPass) > 0.25f;
     for (int i = 0; i < numBands; ++i)
-        designLags = designLags || std::fabs (bandRamps[(size_t) i].getCurrentValue() - designedGains[(size_t) i]) > 0.02f;
+        lags = lags || std::fabs (bandRamps[(size_t) i].getCurrentValue() - designedGains[(size_t) i]) > 0.02f;
+    return lags;
+}
 
-    if (! rateChanged && ! forced && ! moving && ! targetSet && ! designLags)
-        return;
-
+void CabEq::designPasses (int n, float fs, bool rateChanged) noexcept
+{
     const float h = highPassRamp.getNextValue();
     const float l = lowPassRamp.getNextValue();
     if (n > 1)
@@ -189,27 +194,24 @@ void CabEq::updateCoefficients (int n) noexcept
         highPassRamp.skip (n - 1);
         lowPassRamp.skip (n - 1);
     }
-    const float ffs = (float) fs;
-    const float lowPassDesignHz = l < 1000.0f ? 1000.0f : std::fmin (std::fmin (l, 18000.0f), nyquistGuard * ffs);
+    const float lowPassDesignHz = l < 1000.0f ? 1000.0f : std::fmin (std::fmin (l, 18000.0f), nyquistGuard * fs);
 
     if (rateChanged || std::fabs (h - designedHighPass) > 0.25f)
     {
-        const float K = std::tan (juce::MathConstants<float>::pi * h / ffs);
-        const float c = 1.0f / (1.0f + K / butterworthQ + K * K);
-        setStageDesign (highPassStage, { c, -2.0f * c, c, 1.0f, 2.0f * c * (K * K - 1.0f), c * (1.0f - K / butterworthQ + K * K) });
+        setStageDesign (highPassStage, orv::design::highPassDividedByQ (h, fs, butterworthQ));
         designedHighPass = h;
         ++designCount;
     }
-
     if (rateChanged || std::fabs (l - designedLowPass) > 0.25f)
     {
-        const float N = 1.0f / std::tan (juce::MathConstants<float>::pi * lowPassDesignHz / ffs);
-        const float c = 1.0f / (1.0f + N / butterworthQ + N * N);
-        setStageDesign (lowPassStage, { c, 2.0f * c, c, 1.0f, 2.0f * c * (1.0f - N * N), c * (1.0f - N / butterworthQ + N * N) });
+        setStageDesign (lowPassStage, orv::design::lowPassDividedByQ (lowPassDesignHz, fs, butterworthQ));
         designedLowPass = l;
         ++designCount;
     }
+}
 
+void CabEq::designBands (int n, double fs, bool rateChanged) noexcept
+{
     const auto& table = bandTable();
     for (int i = 0; i < numBands; ++i)
     {
@@ -221,15 +223,30 @@ void CabEq::updateCoefficients (int n) noexcept
             const float t = std::fmin (std::fabs (g) / 12.0f, 1.0f);
             const float q = g >= 0.0f ? band.baseQ + (band.boostQ - band.baseQ) * t
                                       : band.baseQ + (band.cutQ - band.baseQ) * t;
-            const float gain = g > -100.0f ? std::pow (10.0f, 0.05f * g) : 0.0f;
-            const float f = std::fmin (band.frequencyHz, nyquistGuard * ffs);
-            setStageDesign (1 + i, juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, f, q, gain));
+            const float f = std::fmin (band.frequencyHz, nyquistGuard * (float) fs);
+            setStageDesign (1 + i, orv::design::peak (fs, f, q, decibelsToGainOrSilence (g)));
             designedGains[(size_t) i] = g;
             ++designCount;
         }
         if (n > 1)
             ramp.skip (n - 1);
     }
+}
+
+void CabEq::updateCoefficients (int n) noexcept
+{
+    const double fs = preparedSampleRate > 0.0 ? preparedSampleRate : 48000.0;
+    const float hpf = readSource (sources.highPassHz, defaultHighPassHz);
+    const float lpf = readSource (sources.lowPassHz, defaultLowPassHz);
+
+    const bool rateChanged = followRate (fs, hpf, lpf);
+    const bool targetSet = retarget (hpf, lpf);
+    const bool forced = sources.changed != nullptr && sources.changed->exchange (false);
+    if (! rateChanged && ! forced && ! rampsMoving() && ! targetSet && ! designLags())
+        return;
+
+    designPasses (n, (float) fs, rateChanged);
+    designBands (n, fs, rateChanged);
 }
 
 void CabEq::runFilterSet (float* const* channels, int numChannels, int numSamples) noexcept

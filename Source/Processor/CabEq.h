@@ -73,6 +73,15 @@ private:
     using FilterSet = std::array<Biquad, numStages>;
 
     void runFilterSet (float* const* channels, int numChannels, int numSamples) noexcept;
+    // The stages of updateCoefficients: a new rate snaps the ramps and owes every design;
+    // moved knobs retarget their ramps; the passes and the bands are designed at the ramps'
+    // values for the chunk.
+    bool followRate (double fs, float hpf, float lpf) noexcept;
+    bool retarget (float hpf, float lpf) noexcept;
+    bool rampsMoving() const noexcept;
+    bool designLags() const noexcept;
+    void designPasses (int n, float fs, bool rateChanged) noexcept;
+    void designBands (int n, double fs, bool rateChanged) noexcept;
     // The mono filter and both stereo filters of a stage take the same design.
     void setStageDesign (int stage, const std::array<float, 6>& design) noexcept;
     float readSource (std::atomic<float>* p, float fallback) const noexcept;
