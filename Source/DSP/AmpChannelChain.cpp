@@ -1,5 +1,5 @@
 // Life cycle, block orchestration, channel switch and coefficient designs of the chain.
-// The stages live in ChainPedals.cpp, ChainAmp.cpp and ChainCab.cpp.
+// The stages live in ChainPedals.cpp and ChainAmp.cpp, the cab stage in CabStage.
 #include "DSP/AmpChannelChain.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -8,9 +8,9 @@
 namespace
 {
 // Ramp lengths, in seconds (each floor(rate x seconds) samples).
-constexpr double mixSeconds = 0.023;    // gains, on/off mixes, knob values
-constexpr double switchSeconds = 0.025; // amp switches: bright, HPF, tight, sag, valve
-constexpr double fadeSeconds = 0.03;    // channel fade, MORSO drive and mode
+using chainTimes::mixSeconds;
+using chainTimes::switchSeconds;
+using chainTimes::fadeSeconds;
 
 // Tone ramps move knob-driven coefficients; while one moves, the block is cut into pieces
 // of this size so that the coefficients follow it closely.
@@ -63,8 +63,6 @@ bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
 AmpChannelChain::AmpChannelChain()
 {
     caches.fill (cacheInvalid);
-    cab1Engine.setSharedInput (&cabInput);
-    cab2Engine.setSharedInput (&cabInput);
 }
 
 // ---- life cycle ----------------------------------------------------------------------------
@@ -83,8 +81,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     designFixedFilters (true);
 
     for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput,
-                     &cab1Volume, &cab2Volume })
+                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
     {
         g->gain.prepare (spec);
         g->gain.setRampDurationSeconds (mixSeconds);
@@ -101,42 +98,26 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     preampFollower.setAttackTime (1.0f);
     preampFollower.setReleaseTime (80.0f);
 
-    cabInput.prepare ((int) spec.maximumBlockSize, CabIrEngine::maxIrTaps (sampleRate));
-    cab1Engine.prepare (spec);
-    cab2Engine.prepare (spec);
+    cab.prepare (spec);
 
-    // Maximum cab delay ceil(0.03 x rate) samples: one more cell keeps the interpolated
-    // read clear of the newest sample.
-    const int maxDelay = juce::jmax (1, (int) std::ceil (0.03 * sampleRate));
-    for (auto* line : { &cab1Delay, &cab2Delay })
-    {
-        line->setMaximumDelayInSamples (maxDelay + 1);
-        line->prepare (spec);
-    }
-
-    const auto steps = [this] (double seconds) { return (int) std::floor (sampleRate * seconds); };
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &ampOn, &cabBypassRamp, &cab1OnRamp, &cab2OnRamp,
-                     &blendRamp, &cab1DelayMs, &cab2DelayMs, &cab1Polarity, &cab2Polarity, &roomMix, &brightBlend,
-                     &driveBlend, &padeDrive, &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3],
-                     &toneRamps[4] })
+    const auto steps = [this] (double seconds) { return chainTimes::steps (sampleRate, seconds); };
+    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
+                     &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
     for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
         r->reset (steps (switchSeconds));
     for (auto* r : { &morsoDrive, &morsoFade, &channelFade })
         r->reset (steps (fadeSeconds));
 
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &cabBypassRamp, &cab1OnRamp, &cab2OnRamp,
-                     &blendRamp, &cab1DelayMs, &cab2DelayMs, &roomMix, &brightBlend, &driveBlend, &toneRamps[0],
+    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
                      &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
                      &sagOnRamp, &valveRamp, &morsoDrive, &morsoFade })
         r->setCurrentAndTargetValue (0.0f);
-    for (auto* r : { &channelFade, &ampOn, &cab1Polarity, &cab2Polarity, &padeDrive })
+    for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
     sagDepthRamp.setCurrentAndTargetValue (sagDepth);
 
-    room.setSampleRate (sampleRate);
-    room.reset();
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })
+    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
     {
         b->setSize (1, (int) spec.maximumBlockSize, false, true, false);
         b->clear();
@@ -168,9 +149,8 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     invalidateCaches();
     rebuildAll = false;
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = cabBypassInitialised = false;
-    cabOnInitialised = blendInitialised = brightBlendInitialised = driveBlendInitialised = false;
-    toneInitialised = roomInitialised = false;
+    gateMixInitialised = ampOnInitialised = channelInitialised = false;
+    brightBlendInitialised = driveBlendInitialised = toneInitialised = false;
 }
 
 void AmpChannelChain::reset()
@@ -179,19 +159,12 @@ void AmpChannelChain::reset()
         f.reset();
     for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
         b->reset();
-    cab1Delay.reset();
-    cab2Delay.reset();
-    room.reset();
-    if (cabInput.isPrepared())
-        cabInput.reset();
-    cab1Engine.reset();
-    cab2Engine.reset();
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer, &slot1Buffer, &slot2Buffer, &roomBuffer })
+    cab.reset();
+    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
         b->clear();
 
     for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput,
-                     &cab1Volume, &cab2Volume })
+                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
         g->gain.reset();
 
     gateOpen = true;
@@ -217,14 +190,13 @@ void AmpChannelChain::reset()
     if (sampleRate > 0.0)
         designMorsoMode1 (morsoRequestedDrive);
 
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp, &cab1DelayMs, &cab2DelayMs,
-                     &cab1OnRamp, &cab2OnRamp, &cabBypassRamp, &blendRamp })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp })
         r->setCurrentAndTargetValue (0.0f);
 
     invalidateCaches();
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = cabBypassInitialised = false;
-    cabOnInitialised = blendInitialised = brightBlendInitialised = driveBlendInitialised = false;
+    gateMixInitialised = ampOnInitialised = channelInitialised = false;
+    brightBlendInitialised = driveBlendInitialised = false;
 }
 
 // ---- synchronisation -------------------------------------------------------------------------
@@ -259,33 +231,8 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
         ampOn.setCurrentAndTargetValue (s.tabBypassAmp ? 0.0f : 1.0f);
         ampOnInitialised = true;
     }
-    if (! cabBypassInitialised)
-    {
-        cabBypassRamp.setCurrentAndTargetValue (s.cabBypass ? 1.0f : 0.0f);
-        cabBypassInitialised = true;
-    }
-
     rebuildCoefficients (s);
-
-    const float mix = juce::jlimit (0.0f, 1.0f, s.shortRoomMix);
-    if (! roomInitialised)
-    {
-        roomMix.setCurrentAndTargetValue (mix);
-        roomInitialised = true;
-    }
-    orv::setSmoothedTarget (roomMix, mix);
-
-    juce::Reverb::Parameters p;
-    p.roomSize = 0.08f + 0.42f * std::pow (roomMix.getCurrentValue(), 1.6f);
-    p.damping = 0.5f;
-    p.wetLevel = 1.0f;
-    p.dryLevel = 0.0f;
-    p.width = 1.0f;
-    p.freezeMode = 0.0f;
-    room.setParameters (p);
-
-    setGainDecibelsCached (cab1Volume, s.cab1Vol);
-    setGainDecibelsCached (cab2Volume, s.cab2Vol);
+    cab.sync (CabStage::Settings::from (s));
 }
 
 void AmpChannelChain::setGateCoefficients() noexcept
@@ -620,40 +567,4 @@ void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* 
     for (auto f : cascade)
         sections[count++] = &filter (f);
     Biquad::processCascade (sections, count, x, n);
-}
-
-// ---- cab engines -------------------------------------------------------------------------------
-
-void AmpChannelChain::selectFactoryIrs (int cab1Index, int cab2Index) noexcept
-{
-    cab1Engine.selectFactoryIr (cab1Index);
-    cab2Engine.selectFactoryIr (cab2Index);
-}
-
-void AmpChannelChain::prepareCabIrs (int cab1Index, int cab2Index)
-{
-    cab1Engine.loadInitial (cab1Index);
-    cab2Engine.loadInitial (cab2Index);
-}
-
-void AmpChannelChain::setCabIrBank (AmpCore::UserIRBank* bank) noexcept
-{
-    cab1Engine.setBank (bank);
-    cab2Engine.setBank (bank);
-}
-
-int AmpChannelChain::getCabUserIndex (int slot) const noexcept
-{
-    return slot == 2 ? cab2Engine.getUserIndex() : cab1Engine.getUserIndex();
-}
-
-bool AmpChannelChain::hasPendingCabWork() const noexcept
-{
-    return cab1Engine.hasPendingWork() || cab2Engine.hasPendingWork();
-}
-
-void AmpChannelChain::serviceCabIrs()
-{
-    cab1Engine.serviceCommands();
-    cab2Engine.serviceCommands();
 }

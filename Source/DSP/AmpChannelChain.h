@@ -9,6 +9,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
+#include "DSP/CabStage.h"
 #include "DSP/ChainUtilities.h"
 #include "DSP/ParameterSnapshot.h"
 
@@ -93,13 +94,13 @@ public:
                              const ParameterSnapshot& snapshot) noexcept;
 
     // Cab slot engines (slot 2 means cab slot 2, anything else cab slot 1).
-    void selectFactoryIrs (int cab1Index, int cab2Index) noexcept; // any thread
-    void prepareCabIrs (int cab1Index, int cab2Index);             // preparing thread
-    void setCabIrBank (AmpCore::UserIRBank* bank) noexcept;        // before prepare
-    int getCabUserIndex (int slot) const noexcept;
-    bool hasPendingCabWork() const noexcept;                       // audio thread, wait-free
-    void serviceCabIrs();                                          // message thread
-    CabIrEngine& getCabEngine (int slot) noexcept { return slot == 2 ? cab2Engine : cab1Engine; }
+    void selectFactoryIrs (int cab1Index, int cab2Index) noexcept { cab.selectFactoryIrs (cab1Index, cab2Index); }
+    void prepareCabIrs (int cab1Index, int cab2Index) { cab.prepareIrs (cab1Index, cab2Index); }
+    void setCabIrBank (AmpCore::UserIRBank* bank) noexcept { cab.setIrBank (bank); }
+    int getCabUserIndex (int slot) const noexcept { return cab.getUserIndex (slot); }
+    bool hasPendingCabWork() const noexcept { return cab.hasPendingWork(); }
+    void serviceCabIrs() { cab.serviceIrs(); }
+    CabIrEngine& getCabEngine (int slot) noexcept { return cab.engine (slot); }
 
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -229,10 +230,6 @@ private:
     void designCrunchPeaks() noexcept;
     void designPresenceDepth() noexcept;
     void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processCabStage (float* x, int n, const ParameterSnapshot& s) noexcept;
-    struct CabSlot;
-    void processCabSlot (CabSlot& slot, bool running, bool ignored, float* y, int n) noexcept;
-    void processShortRoom (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processChannelFade (float* x, int n) noexcept;
 
     // ---- coefficient designs -----------------------------------------------------------------
@@ -295,14 +292,6 @@ private:
     Ramp channelFade;
     bool channelInitialised = false, activeCrunch = false, switchingChannel = false, pendingCrunch = false;
 
-    // Cab switches.
-    Ramp cabBypassRamp;
-    bool cabBypassInitialised = false;
-    Ramp cab1OnRamp, cab2OnRamp;
-    bool cabOnInitialised = false;
-    Ramp blendRamp;
-    bool blendInitialised = false;
-
     // CLEAN.
     CachedDecibelGain cleanVol1;
     Ramp brightBlend; // follows Vol1 / 10
@@ -331,29 +320,9 @@ private:
     Tone tone {};                  // their values for the piece being processed
     bool toneInitialised = false;
 
-    // Cab slots: both engines read one input, so its transforms are made once.
-    CabConvolverInput cabInput;
-    CabIrEngine cab1Engine, cab2Engine;
-    CabDelayLine cab1Delay { 0 }, cab2Delay { 0 };
-    Ramp cab1DelayMs, cab2DelayMs, cab1Polarity, cab2Polarity;
-    CachedDecibelGain cab1Volume, cab2Volume;
-    juce::AudioBuffer<float> slot1Buffer, slot2Buffer;
-    struct CabSlot
-    {
-        CabIrEngine& engine;
-        CabDelayLine& line;
-        Ramp& delayMs;
-        CachedDecibelGain& volume;
-        Ramp& polarity;
-    };
-    CabSlot cabSlot1 { cab1Engine, cab1Delay, cab1DelayMs, cab1Volume, cab1Polarity };
-    CabSlot cabSlot2 { cab2Engine, cab2Delay, cab2DelayMs, cab2Volume, cab2Polarity };
+    CabStage cab; // the cab slots, their blend and the short room
 
     juce::AudioBuffer<float> generalBuffer, secondBuffer;
-    juce::Reverb room;
-    juce::AudioBuffer<float> roomBuffer;
-    Ramp roomMix;
-    bool roomInitialised = false;
 
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
     double sampleRate = 0.0;

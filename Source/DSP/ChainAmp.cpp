@@ -66,8 +66,7 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
     runFilters (lanes, { Filter::depth, Filter::presence, Filter::upperPresence }, Buffer::main, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
         c.processAmpOutput (x, n, s);
-        c.processCabStage (x, n, s);
-        c.processShortRoom (x, n, s);
+        c.cab.process (x, n, CabStage::Settings::from (s), c.sampleRate);
     });
     runFilters (lanes, { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
                          Filter::voicing6, Filter::voicing7, Filter::voicing8 },

@@ -13,6 +13,16 @@
 #include <cmath>
 #include <limits>
 
+// The chain's ramp lengths, in seconds (each floor (rate x seconds) samples).
+namespace chainTimes
+{
+constexpr double mixSeconds = 0.023;    // gains, on/off mixes, knob values
+constexpr double switchSeconds = 0.025; // amp switches: bright, HPF, tight, sag, valve
+constexpr double fadeSeconds = 0.03;    // channel fade, MORSO drive and mode
+
+inline int steps (double sampleRate, double seconds) noexcept { return (int) std::floor (sampleRate * seconds); }
+} // namespace chainTimes
+
 // A gain stage set in decibels that remembers its last value, so that a repeated value
 // costs no conversion. -100 dB and below is silence.
 struct CachedDecibelGain
