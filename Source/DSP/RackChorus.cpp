@@ -1,5 +1,6 @@
 #include "DSP/RackChorus.h"
 
+#include "DSP/BiquadDesign.h"
 #include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -44,7 +45,7 @@ void RackChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& f : shelf)
     {
-        f.setDesign (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (fs, rack::belowNyquist (shelfHz, fs), 0.707f, shelfGain));
+        f.setDesign (orv::design::highShelf (fs, rack::belowNyquist (shelfHz, fs), 0.707f, shelfGain));
         f.reset();
     }
 

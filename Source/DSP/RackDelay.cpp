@@ -1,5 +1,6 @@
 #include "DSP/RackDelay.h"
 
+#include "DSP/BiquadDesign.h"
 #include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -66,7 +67,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& f : feedbackHighPass)
     {
-        f.setDesign (juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (fs, feedbackHighPassHz, 0.707f));
+        f.setDesign (orv::design::highPass (fs, feedbackHighPassHz, 0.707f));
         f.reset();
     }
 
@@ -287,11 +288,9 @@ void RackDelay::updateFeedbackHighPass (double fs) noexcept
     const float fc = clampf (feedbackHighPassHz, 20.0f, 20000.0f);
     if (fs == highPassCacheRate && std::fabs (fc - highPassCacheCutoff) <= 0.01f)
         return;
-    const float k = std::tan (juce::MathConstants<float>::pi * fc / (float) fs);
-    const float c = 1.0f / (1.0f + inverseButterworthQ * k + k * k);
-    const std::array<float, 6> coefs { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - inverseButterworthQ * k + k * k) };
+    const auto design = orv::design::highPassTimesInverseQ (fc, (float) fs, inverseButterworthQ);
     for (auto& f : feedbackHighPass)
-        f.setDesign (coefs);
+        f.setDesign (design);
     highPassCacheRate = fs;
     highPassCacheCutoff = fc;
 }
