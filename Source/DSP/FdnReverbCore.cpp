@@ -1,6 +1,7 @@
 #include "DSP/FdnReverbCore.h"
 
 #include "DSP/FastMath.h"
+#include "DSP/FdnLineBlocks.h"
 #include "DSP/MathUtilities.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -33,12 +34,7 @@ constexpr double maxLineSamples = 1 << 29;
 
 using orv::math::clampf;
 
-inline float clamp8f (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    return clampf (x, -8.0f, 8.0f);
-}
+using orv::fdn::clamp8f;
 
 inline uint32_t lowbias32 (uint32_t h) noexcept
 {
@@ -74,47 +70,10 @@ inline float processDcBlocker (float& x1, float& y1, float x) noexcept
     return r;
 }
 
-// Read as if the write index were `ahead` writes further on (the taps of a sub-block, read
-// before the sub-block's writes).
-inline float readFractional (const FdnDelayLine& line, float delay, int ahead = 0) noexcept
-{
-    if (line.length < 2)
-        return line.buffer.empty() ? 0.0f : line.buffer[0];
-    const float d = clampf (delay, 1.0f, (float) (line.length - 3));
-    int writeIndex = line.writeIndex + ahead;
-    if (writeIndex >= line.length)
-        writeIndex -= line.length;
-    float pos = (float) writeIndex - d;
-    if (pos < 0.0f)
-        pos += (float) line.length;
-    if (! std::isfinite (pos))
-        return line.buffer[0];
-    int i = (int) pos;
-    i = i < 0 ? 0 : (i > line.length - 1 ? line.length - 1 : i);
-    const float frac = clampf (pos - (float) i, 0.0f, 1.0f);
-    int j = i + 1;
-    if (j >= line.length)
-        j = 0;
-    const float a = line.buffer[(size_t) i];
-    return a + frac * (line.buffer[(size_t) j] - a);
-}
-
-inline void writeLine (FdnDelayLine& line, float value) noexcept
-{
-    line.buffer[(size_t) line.writeIndex] = clamp8f (value);
-    if (++line.writeIndex >= line.length)
-        line.writeIndex = 0;
-}
-
-// Allpass with coefficient g (already held to +-0.999) read at the given delay.
-inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noexcept
-{
-    const float xc = clamp8f (x);
-    const float d = clamp8f (readFractional (line, delay));
-    const float y = clamp8f (d - g * xc);
-    writeLine (line, g * y + xc);
-    return y;
-}
+using orv::fdn::allpassWith;
+using orv::fdn::readFractional;
+using orv::fdn::writeLine;
+namespace fdn = orv::fdn;
 
 inline float processAllpass (FdnDelayLine& line, float x, float scale) noexcept
 {
@@ -123,7 +82,41 @@ inline float processAllpass (FdnDelayLine& line, float x, float scale) noexcept
 
 inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, float depth, float g) noexcept
 {
-    return allpassWith (line, x, g, std::fmax (line.delay + m * depth, 1.0f));
+    return allpassWith (line, x, g, fdn::atLeastOne (line.delay + m * depth));
+}
+
+// processAllpass over a sub-block in place: coefficient x scale[i], the line's own delay.
+void scaledAllpassBlock (FdnDelayLine& line, float* x, const float* scale, int n) noexcept
+{
+    float g[fdn::maxBlock] {}, delays[fdn::maxBlock] {};
+    for (int i = 0; i < n; ++i)
+    {
+        g[i] = clampf (line.coefficient * scale[i], -0.999f, 0.999f);
+        delays[i] = line.delay;
+    }
+    fdn::allpassBlock (line, x, g, delays, n);
+}
+
+void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexcept
+{
+    float scales[fdn::maxBlock] {};
+    std::fill (scales, scales + n, scale);
+    scaledAllpassBlock (line, x, scales, n);
+}
+
+// processModulatedAllpass over a sub-block in place: modulation m[i], coefficients g[i].
+void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, const float* g, int n) noexcept
+{
+    float delays[fdn::maxBlock] {};
+    fdn::modulatedDelays (line.delay, m, depth, delays, n);
+    fdn::allpassBlock (line, x, g, delays, n);
+}
+
+void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, float g, int n) noexcept
+{
+    float gains[fdn::maxBlock] {};
+    std::fill (gains, gains + n, g);
+    modulatedAllpassBlock (line, x, m, depth, gains, n);
 }
 
 inline float softKneeLimit (float x) noexcept
@@ -257,24 +250,69 @@ void FdnDiffuser4::reset() noexcept
 
 float FdnDiffuser4::process (float x) noexcept
 {
-    float sum = 0.0f;
-    float in = x;
+    float y = 0.0f;
+    processBlock (&x, &y, 1);
+    return y;
+}
+
+namespace
+{
+// One allpass stage of a diffuser over n samples in place: y = (the sample written
+// length - 1 writes ago) - g x, and clamp8f (g y + x) written. A run no longer than the
+// stage's delay reads only samples written before it, so it reads first and then writes,
+// four samples to a register.
+void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x, int n) noexcept
+{
+    const int len = (int) buf.size();
+    const int delay = len - 1;
+    float* data = buf.data();
+    const __m128 gv = _mm_set1_ps (g);
+    for (int start = 0; start < n; start += delay)
+    {
+        const int c = std::min (delay, n - start);
+        float* run = x + start;
+        alignas (16) float read[fdn::maxBlock], written[fdn::maxBlock];
+        const int from = writeIndex + 1 < len ? writeIndex + 1 : 0;
+        const int firstPart = std::min (c, len - from);
+        std::copy (data + from, data + from + firstPart, read);
+        std::copy (data, data + (c - firstPart), read + firstPart);
+        int i = 0;
+        for (; i + 4 <= c; i += 4)
+        {
+            const __m128 in = _mm_loadu_ps (run + i);
+            const __m128 y = _mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gv, in));
+            _mm_store_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
+            _mm_storeu_ps (run + i, y);
+        }
+        for (; i < c; ++i)
+        {
+            const float y = read[i] - g * run[i];
+            written[i] = stageFilterStore (g * y + run[i]);
+            run[i] = y;
+        }
+        const int toEnd = std::min (c, len - writeIndex);
+        std::copy (written, written + toEnd, data + writeIndex);
+        std::copy (written + toEnd, written + c, data);
+        writeIndex = writeIndex + c < len ? writeIndex + c : writeIndex + c - len;
+    }
+}
+} // namespace
+
+void FdnDiffuser4::processBlock (const float* x, float* out, int n) noexcept
+{
+    jassert (n <= fdn::maxBlock);
+    float in[fdn::maxBlock], sum[fdn::maxBlock] {};
+    std::copy (x, x + n, in);
     for (size_t s = 0; s < 4; ++s)
     {
-        auto& buf = buffers[s];
-        if (buf.empty())
+        if (buffers[s].empty())
             continue;
-        const int len = (int) buf.size();
-        const int w = writeIndices[s];
-        const int r = w + 1 < len ? w + 1 : 0;
-        const float g = coefficients[s];
-        const float y = buf[(size_t) r] - g * in;
-        buf[(size_t) w] = stageFilterStore (g * y + in);
-        writeIndices[s] = r;
-        sum += weights[s] * y;
-        in = y;
+        diffuserStage (buffers[s], writeIndices[s], coefficients[s], in, n);
+        for (int i = 0; i < n; ++i)
+            sum[i] += weights[s] * in[i];
     }
-    return clamp8f (sum);
+    for (int i = 0; i < n; ++i)
+        out[i] = clamp8f (sum[i]);
 }
 
 void FdnDiffuser3::prepare (double fs, bool variant)
@@ -302,23 +340,20 @@ void FdnDiffuser3::reset() noexcept
 
 float FdnDiffuser3::process (float x) noexcept
 {
-    float in = x;
+    processBlock (&x, 1);
+    return x;
+}
+
+void FdnDiffuser3::processBlock (float* x, int n) noexcept
+{
     for (size_t s = 0; s < 3; ++s)
+        if (! buffers[s].empty())
+            diffuserStage (buffers[s], writeIndices[s], coefficients[s], x, n);
+    for (int i = 0; i < n; ++i)
     {
-        auto& buf = buffers[s];
-        if (buf.empty())
-            continue;
-        const int len = (int) buf.size();
-        const int w = writeIndices[s];
-        const int r = w + 1 < len ? w + 1 : 0;
-        const float g = coefficients[s];
-        const float y = buf[(size_t) r] - g * in;
-        buf[(size_t) w] = stageFilterStore (g * y + in);
-        writeIndices[s] = r;
-        in = y;
+        lowpassState = ((x[i] - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
+        x[i] = clamp8f (lowpassState);
     }
-    lowpassState = ((in - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
-    return clamp8f (lowpassState);
 }
 
 // ---- Core setup ---------------------------------------------------------------------------
@@ -473,109 +508,144 @@ void FdnReverbCore::reset() noexcept
         ramps[(size_t) r].setCurrentAndTargetValue (ramps[(size_t) r].getTargetValue());
 }
 
-void FdnReverbCore::updateCoefficients() noexcept
+float FdnReverbCore::msToSamples (float ms) const noexcept { return ms * 0.001f * (float) sampleRate; }
+
+void FdnReverbCore::setRampTarget (int ramp, float value) noexcept { orv::setSmoothedTarget (ramps[(size_t) ramp], value); }
+
+// The settings' values that several groups of coefficients share.
+FdnReverbCore::Basis FdnReverbCore::computeBasis() const noexcept
 {
     const auto& p = params;
-    const float fs = (float) sampleRate;
-    auto ms = [fs] (float x) { return x * 0.001f * fs; };
-    auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
-    auto target = [this] (int r, float v) { orv::setSmoothedTarget (ramps[(size_t) r], v); };
-
-    const float d = unit (p.decay);
-    const float T = mapLogTaper (d, p.decayMinSeconds, p.decayMidSeconds, p.decayMaxSeconds);
-    const float Tp = std::fmax (T, 0.02f);
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    Basis k;
+    k.d = unit (p.decay);
+    k.T = mapLogTaper (k.d, p.decayMinSeconds, p.decayMidSeconds, p.decayMaxSeconds);
 
     // Shaped decay: where the decay control sits between loop gains 0.7 and 0.98, in
     // decay-time terms, with a knee at 0.84.
     auto D = [] (float g) { return -3.0f / std::log10 (g); };
-    const float x = clampf (0.7f + 0.28f * d, 0.0001f, 0.9999f);
+    const float x = clampf (0.7f + 0.28f * k.d, 0.0001f, 0.9999f);
     const float n = clampf ((D (x) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0f, 1.0f);
-    const float k = clampf ((D (0.84f) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0001f, 0.9999f);
-    const float s = n <= k ? 0.5f * std::pow (n / k, 0.82f) : 0.5f + 0.5f * std::pow ((n - k) / (1.0f - k), 1.2f);
+    const float knee = clampf ((D (0.84f) - D (0.7f)) / (D (0.98f) - D (0.7f)), 0.0001f, 0.9999f);
+    k.s = n <= knee ? 0.5f * std::pow (n / knee, 0.82f) : 0.5f + 0.5f * std::pow ((n - knee) / (1.0f - knee), 1.2f);
 
-    const float v = unit (p.density);
-    const float md = 0.65f * unit (p.modDepth);
-    const float df = unit (p.diffusion);
-    const float td = unit (p.tailDiffusion);
+    k.v = unit (p.density);
+    k.md = 0.65f * unit (p.modDepth);
+    k.df = unit (p.diffusion);
+    k.td = unit (p.tailDiffusion);
+    k.a = clampf (p.loopAllpass1Ms, 0.5f, 180.0f);
+    k.b = clampf (p.loopAllpass2Ms, 0.5f, 220.0f);
+    k.c = clampf (p.loopAllpass3Ms, 0.5f, 260.0f);
+    k.loopDelay = msToSamples (clampf (p.loopDelayMs, 20.0f, 500.0f));
+    k.sideBlend = unit (0.08f * k.v + 0.02f + p.sideLowpassOffset);
+    k.outputBlend = unit (0.08f * k.v + p.outputLowpassOffset);
+    return k;
+}
 
-    const float a = clampf (p.loopAllpass1Ms, 0.5f, 180.0f);
-    const float b = clampf (p.loopAllpass2Ms, 0.5f, 220.0f);
-    const float c = clampf (p.loopAllpass3Ms, 0.5f, 260.0f);
-    const float loopDelay = ms (clampf (p.loopDelayMs, 20.0f, 500.0f));
-    const float transit = std::fmax ((ms (a) + loopDelay + ms (b) + ms (c)) / fs, 0.001f);
+void FdnReverbCore::updateCoefficients() noexcept
+{
+    const Basis k = computeBasis();
+    targetLevelsAndLoopGains (k);
+    targetVoicing (k);
+    targetTapDelays (k);
+    setAllpasses (k);
+    setTapGains();
+    setOutputFilters (k);
+}
 
+void FdnReverbCore::targetLevelsAndLoopGains (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    const float Tp = std::fmax (k.T, 0.02f);
+    const float transit = std::fmax ((msToSamples (k.a) + k.loopDelay + msToSamples (k.b) + msToSamples (k.c)) / fs, 0.001f);
     const float lo = clampf (p.loopGainMin, 0.0f, 0.95f);
     const float hi = clampf (p.loopGainMax, lo + 0.01f, 0.992f);
 
-    target (rDry, unit (p.dryGain));
-    target (rWet, unit (p.wetGain));
-    target (rLevel, std::pow (10.0f, clampf (p.levelDb, -24.0f, 24.0f) / 20.0f));
+    setRampTarget (rDry, unit (p.dryGain));
+    setRampTarget (rWet, unit (p.wetGain));
+    setRampTarget (rLevel, std::pow (10.0f, clampf (p.levelDb, -24.0f, 24.0f) / 20.0f));
     const float minTap = std::fmin (std::fmin (p.outputTap1Ms, p.outputTap2Ms), std::fmin (p.outputTap3Ms, p.outputTap4Ms));
-    target (rLoopInput, std::pow (10.0f, -0.003f * (a + b + c + minTap) / Tp));
-    target (rHighGain, clampf (std::pow (10.0f, -3.0f * transit / Tp), lo, hi));
+    setRampTarget (rLoopInput, std::pow (10.0f, -0.003f * (k.a + k.b + k.c + minTap) / Tp));
+    setRampTarget (rHighGain, clampf (std::pow (10.0f, -3.0f * transit / Tp), lo, hi));
 
-    const float B = clampf (1.0f + (clampf (p.bassMultiplier, 0.25f, 4.0f) - 1.0f) * std::pow (d, 0.65f), 0.25f, 4.0f);
-    const float Tlow = std::fmax (B * T * (1.02f + 0.12f * s), 0.05f);
+    const float B = clampf (1.0f + (clampf (p.bassMultiplier, 0.25f, 4.0f) - 1.0f) * std::pow (k.d, 0.65f), 0.25f, 4.0f);
+    const float Tlow = std::fmax (B * k.T * (1.02f + 0.12f * k.s), 0.05f);
     const float gLow = std::pow (10.0f, -3.0f * transit / Tlow);
-    target (rLowGain, gLow < lo ? lo : std::fmin (gLow, clampf (hi + 0.006f * s, hi, 0.996f)));
+    setRampTarget (rLowGain, gLow < lo ? lo : std::fmin (gLow, clampf (hi + 0.006f * k.s, hi, 0.996f)));
+}
 
-    target (rDamping, 0.97f - 0.72f * unit (p.damping));
-    target (rWidth, clampf (p.width, 0.0f, 2.0f));
-    target (rEarlyTrim, unit (p.earlyTrim));
-    target (rDiffusion, df);
-    target (rLoopDiffusion, unit (p.loopDiffusion));
-    target (rModRate, unit (p.modRate));
-    target (rCrossover, unit (p.crossover));
-    target (rInputBrightness, unit (p.inputBrightness));
-    target (rHighDamping, unit (p.highDamping));
-    target (rDensity, v);
-    target (rPresence, unit (p.presence));
-    target (rModDepth, md);
-    target (rDiffusedLevel, unit (0.1f * v - 0.02f + p.diffuseLevelOffset));
-    target (rEchoLevel, unit (0.16f * v - 0.04f + p.echoLevelOffset));
-    target (rEchoWidth, clampf (p.echoWidth, -1.0f, 1.0f));
-    const float sideBlend = unit (0.08f * v + 0.02f + p.sideLowpassOffset);
-    const float outputBlend = unit (0.08f * v + p.outputLowpassOffset);
-    target (rSideBlend, sideBlend);
-    target (rOutputBlend, outputBlend);
-    target (rInputGain, clampf (p.inputGain, 0.5f, 2.0f));
-    target (rDecayShape, std::pow (s, 1.1f));
-    target (rTailSend, unit ((0.7f + 0.3f * d) * unit (p.tailSend) * (0.9f + 0.1f * s)));
-    target (rTailReturn, unit ((0.7f + 0.3f * d) * unit (p.tailReturn) * (0.92f + 0.08f * s)));
+void FdnReverbCore::targetVoicing (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const auto unit = [] (float x) { return clampf (x, 0.0f, 1.0f); };
+    setRampTarget (rDamping, 0.97f - 0.72f * unit (p.damping));
+    setRampTarget (rWidth, clampf (p.width, 0.0f, 2.0f));
+    setRampTarget (rEarlyTrim, unit (p.earlyTrim));
+    setRampTarget (rDiffusion, k.df);
+    setRampTarget (rLoopDiffusion, unit (p.loopDiffusion));
+    setRampTarget (rModRate, unit (p.modRate));
+    setRampTarget (rCrossover, unit (p.crossover));
+    setRampTarget (rInputBrightness, unit (p.inputBrightness));
+    setRampTarget (rHighDamping, unit (p.highDamping));
+    setRampTarget (rDensity, k.v);
+    setRampTarget (rPresence, unit (p.presence));
+    setRampTarget (rModDepth, k.md);
+    setRampTarget (rDiffusedLevel, unit (0.1f * k.v - 0.02f + p.diffuseLevelOffset));
+    setRampTarget (rEchoLevel, unit (0.16f * k.v - 0.04f + p.echoLevelOffset));
+    setRampTarget (rEchoWidth, clampf (p.echoWidth, -1.0f, 1.0f));
+    setRampTarget (rSideBlend, k.sideBlend);
+    setRampTarget (rOutputBlend, k.outputBlend);
+    setRampTarget (rInputGain, clampf (p.inputGain, 0.5f, 2.0f));
+    setRampTarget (rDecayShape, std::pow (k.s, 1.1f));
+    setRampTarget (rTailSend, unit ((0.7f + 0.3f * k.d) * unit (p.tailSend) * (0.9f + 0.1f * k.s)));
+    setRampTarget (rTailReturn, unit ((0.7f + 0.3f * k.d) * unit (p.tailReturn) * (0.92f + 0.08f * k.s)));
 
-    const float tailDelay = ms (clampf (p.tailDelayMs, 60.0f, 480.0f));
-    const float Tt = std::fmax (std::fmin (0.6f * T, clampf (p.tailDecayMaxSeconds, 0.4f, 20.0f)), 0.02f);
-    const float transitTail = std::fmax ((ms (95.0f + 63.0f * td) + tailDelay) / fs, 0.001f);
-    target (rTailLoopGain, std::fmin (std::pow (10.0f, -3.0f * transitTail / Tt), 0.95f));
+    const float tailDelay = msToSamples (clampf (p.tailDelayMs, 60.0f, 480.0f));
+    const float Tt = std::fmax (std::fmin (0.6f * k.T, clampf (p.tailDecayMaxSeconds, 0.4f, 20.0f)), 0.02f);
+    const float transitTail = std::fmax ((msToSamples (95.0f + 63.0f * k.td) + tailDelay) / fs, 0.001f);
+    setRampTarget (rTailLoopGain, std::fmin (std::pow (10.0f, -3.0f * transitTail / Tt), 0.95f));
+}
 
-    target (rLoopDelay, loopDelay);
-    loopDelaySamples = loopDelay;
+// The loop, tap and tail delays in samples, and their ramps.
+void FdnReverbCore::targetTapDelays (const Basis& k) noexcept
+{
+    const auto& p = params;
+    setRampTarget (rLoopDelay, k.loopDelay);
+    loopDelaySamples = k.loopDelay;
     const float outMs[4] = { p.outputTap1Ms, p.outputTap2Ms, p.outputTap3Ms, p.outputTap4Ms };
     for (int i = 0; i < 4; ++i)
     {
-        outputTapSamples[(size_t) i] = ms (clampf (outMs[i] * jitter.outputTaps[(size_t) i], 1.0f, 350.0f));
-        target (rOutTap1 + i, outputTapSamples[(size_t) i]);
+        outputTapSamples[(size_t) i] = msToSamples (clampf (outMs[i] * jitter.outputTaps[(size_t) i], 1.0f, 350.0f));
+        setRampTarget (rOutTap1 + i, outputTapSamples[(size_t) i]);
     }
     const float earlyMs[5] = { p.earlyTap1Ms, p.earlyTap2Ms, p.earlyTap3Ms, p.earlyTap4Ms, p.earlyTap5Ms };
     for (int i = 0; i < 5; ++i)
     {
-        earlyTapSamples[(size_t) i] = ms (clampf (jitter.earlyTaps[(size_t) i] * earlyMs[i], 0.1f, 40.0f));
-        target (rEarly1 + i, earlyTapSamples[(size_t) i]);
+        earlyTapSamples[(size_t) i] = msToSamples (clampf (jitter.earlyTaps[(size_t) i] * earlyMs[i], 0.1f, 40.0f));
+        setRampTarget (rEarly1 + i, earlyTapSamples[(size_t) i]);
     }
     const float echoMs[4] = { p.echoTap1Ms, p.echoTap2Ms, 0.63f * p.echoTap1Ms + 5.5f, 0.57f * p.echoTap2Ms + 7.1f };
     for (int i = 0; i < 4; ++i)
     {
-        echoTapSamples[(size_t) i] = ms (clampf (echoMs[i] * jitter.echoTaps[(size_t) i], 0.5f, 220.0f));
-        target (rEcho1 + i, echoTapSamples[(size_t) i]);
+        echoTapSamples[(size_t) i] = msToSamples (clampf (echoMs[i] * jitter.echoTaps[(size_t) i], 0.5f, 220.0f));
+        setRampTarget (rEcho1 + i, echoTapSamples[(size_t) i]);
     }
-    tailDelaySamples = tailDelay;
-    tail062Samples = 0.62f * tailDelay;
-    tail084Samples = 0.84f * tailDelay;
-    target (rTailDelay, tailDelaySamples);
-    target (rTail062, tail062Samples);
-    target (rTail084, tail084Samples);
+    tailDelaySamples = msToSamples (clampf (p.tailDelayMs, 60.0f, 480.0f));
+    tail062Samples = 0.62f * tailDelaySamples;
+    tail084Samples = 0.84f * tailDelaySamples;
+    setRampTarget (rTailDelay, tailDelaySamples);
+    setRampTarget (rTail062, tail062Samples);
+    setRampTarget (rTail084, tail084Samples);
+}
 
-    // Values without ramps.
+// Delays, coefficients and modulation depths of the allpasses without ramps.
+void FdnReverbCore::setAllpasses (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const auto ms = [this] (float x) { return msToSamples (x); };
     inputLowpassScale = clampf (p.inputBandwidth, 0.22f, 0.995f);
     auto setAllpass = [&] (FdnDelayLine& line, float delayMs, float lowMs, float highMs, float coef, float coefLimit)
     {
@@ -586,42 +656,53 @@ void FdnReverbCore::updateCoefficients() noexcept
     setAllpass (inputAllpass2, p.inputAllpass2Ms, 0.05f, 30.0f, p.inputAllpass2Coef, 0.95f);
     setAllpass (inputAllpass3, p.inputAllpass3Ms, 0.05f, 30.0f, p.inputAllpass3Coef, 0.95f);
 
-    earlyAllpass.delay = std::fmax (ms (1.3f + 3.9f * df), 1.0f);
-    earlyAllpass.coefficient = clampf (0.2f + 0.42f * df, -0.999f, 0.999f);
-    earlyAllpassDepth = ms (0.1f + 0.48f * md);
+    earlyAllpass.delay = std::fmax (ms (1.3f + 3.9f * k.df), 1.0f);
+    earlyAllpass.coefficient = clampf (0.2f + 0.42f * k.df, -0.999f, 0.999f);
+    earlyAllpassDepth = ms (0.1f + 0.48f * k.md);
 
-    setAllpass (loopAllpass1, a, 0.5f, 180.0f, p.loopAllpass1Coef, 0.95f);
-    setAllpass (loopAllpass2, b, 0.5f, 220.0f, p.loopAllpass2Coef, 0.95f);
-    setAllpass (loopAllpass3, c, 0.5f, 260.0f, p.loopAllpass3Coef, 0.95f);
-    const float halfDecay = std::fmax (0.5f * T, 0.02f);
+    setAllpass (loopAllpass1, k.a, 0.5f, 180.0f, p.loopAllpass1Coef, 0.95f);
+    setAllpass (loopAllpass2, k.b, 0.5f, 220.0f, p.loopAllpass2Coef, 0.95f);
+    setAllpass (loopAllpass3, k.c, 0.5f, 260.0f, p.loopAllpass3Coef, 0.95f);
+    setLoopAllpassDecay (k);
+
+    setAllpass (sideAllpass1, p.sideAllpass1Ms, 0.1f, 24.0f, p.sideAllpass1Coef, 0.95f);
+    setAllpass (sideAllpass2, p.sideAllpass2Ms, 0.1f, 12.0f, p.sideAllpass2Coef, 0.9f);
+    setAllpass (sideAllpass3, p.sideAllpass3Ms, 0.1f, 20.0f, p.sideAllpass3Coef, 0.9f);
+    sideScale1 = 0.95f + 0.13f * k.v;
+    sideScale2 = 0.92f + 0.18f * k.v;
+    sideAllpass3Depth = ms (0.05f + 0.2f * k.md);
+
+    tailAllpass1.delay = std::fmax (ms (38.0f + 28.0f * k.td), 1.0f);
+    tailAllpass1.coefficient = clampf (0.48f + 0.3f * k.td, -0.999f, 0.999f);
+    tailAllpass1Scale = 0.9f + 0.18f * k.td;
+    tailAllpass2.delay = std::fmax (ms (57.0f + 35.0f * k.td), 1.0f);
+    tailAllpass2.coefficient = clampf (0.42f + 0.31f * k.td, -0.999f, 0.999f);
+    tailAllpass2Scale = 0.88f + 0.18f * k.td;
+    tailModDepth = ms (0.02f + 0.08f * k.md);
+    tailLowpassCoef = clampf ((0.08f + 0.2f * clampf (p.tailDamping, 0.0f, 1.0f)) * (1.0f + 0.18f * k.s), 0.03f, 0.45f);
+}
+
+// The loop allpasses' coefficient scaling for the decay, and their modulation depths.
+void FdnReverbCore::setLoopAllpassDecay (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float halfDecay = std::fmax (0.5f * k.T, 0.02f);
     const float rawMs[3] = { p.loopAllpass1Ms, p.loopAllpass2Ms, p.loopAllpass3Ms };
     const float rawCoef[3] = { p.loopAllpass1Coef, p.loopAllpass2Coef, p.loopAllpass3Coef };
     for (int i = 0; i < 3; ++i)
         loopAllpassDecay[(size_t) i] = std::fmin (std::exp (-ln1000 * 0.001f * rawMs[i] / halfDecay)
                                                       / std::fmax (std::fabs (rawCoef[i]), 0.0001f),
                                                   1.0f);
-    loopAllpass1Depth = ms ((0.2f + 1.1f * md) * p.loopAllpass1ModScale);
-    loopAllpass3Depth = ms ((0.28f + 1.27f * md) * p.loopAllpass3ModScale);
+    loopAllpass1Depth = msToSamples ((0.2f + 1.1f * k.md) * p.loopAllpass1ModScale);
+    loopAllpass3Depth = msToSamples ((0.28f + 1.27f * k.md) * p.loopAllpass3ModScale);
+}
 
-    setAllpass (sideAllpass1, p.sideAllpass1Ms, 0.1f, 24.0f, p.sideAllpass1Coef, 0.95f);
-    setAllpass (sideAllpass2, p.sideAllpass2Ms, 0.1f, 12.0f, p.sideAllpass2Coef, 0.9f);
-    setAllpass (sideAllpass3, p.sideAllpass3Ms, 0.1f, 20.0f, p.sideAllpass3Coef, 0.9f);
-    sideScale1 = 0.95f + 0.13f * v;
-    sideScale2 = 0.92f + 0.18f * v;
-    sideAllpass3Depth = ms (0.05f + 0.2f * md);
-
-    tailAllpass1.delay = std::fmax (ms (38.0f + 28.0f * td), 1.0f);
-    tailAllpass1.coefficient = clampf (0.48f + 0.3f * td, -0.999f, 0.999f);
-    tailAllpass1Scale = 0.9f + 0.18f * td;
-    tailAllpass2.delay = std::fmax (ms (57.0f + 35.0f * td), 1.0f);
-    tailAllpass2.coefficient = clampf (0.42f + 0.31f * td, -0.999f, 0.999f);
-    tailAllpass2Scale = 0.88f + 0.18f * td;
-    tailModDepth = ms (0.02f + 0.08f * md);
-    tailLowpassCoef = clampf ((0.08f + 0.2f * unit (p.tailDamping)) * (1.0f + 0.18f * s), 0.03f, 0.45f);
-
+void FdnReverbCore::setTapGains() noexcept
+{
+    const auto& p = params;
     const float gains[5] = { p.earlyTap1Gain, p.earlyTap2Gain, p.earlyTap3Gain, p.earlyTap4Gain, p.earlyTap5Gain };
     for (int i = 0; i < 5; ++i)
-        earlyGains[(size_t) i] = unit (gains[i]);
+        earlyGains[(size_t) i] = clampf (gains[i], 0.0f, 1.0f);
     earlyTap4Right = clampf (p.earlyTap4RightGain, -1.0f, 1.0f);
 
     float e1 = clampf (p.echoTap1Gain, 0.0f, 0.9f);
@@ -635,16 +716,22 @@ void FdnReverbCore::updateCoefficients() noexcept
     echoGain1 = e1;
     echoGain2 = e2;
     echo2Factor = clampf (p.echoTap2Polarity, -1.0f, 1.0f);
+}
 
-    const float h = 0.45f * (1.0f - unit (p.highDamping));
-    const float s12 = std::pow (s, 1.2f);
+// The side, output and presence low-passes, and the output diffusers' decay.
+void FdnReverbCore::setOutputFilters (const Basis& k) noexcept
+{
+    const auto& p = params;
+    const float fs = (float) sampleRate;
+    const float h = 0.45f * (1.0f - clampf (p.highDamping, 0.0f, 1.0f));
+    const float s12 = std::pow (k.s, 1.2f);
     auto held = [] (float f) { return clampf (f, 20.0f, 20000.0f); };
-    sideLowpassCoef = onePoleCoefficient (held (9800.0f - 8700.0f * (0.55f * sideBlend + h) + 1200.0f * s12), fs);
-    outputLowpassCoef = onePoleCoefficient (held (14500.0f - 12800.0f * (0.55f * outputBlend + h) + 2200.0f * s12), fs);
-    presenceLowpassCoef = onePoleCoefficient (held (2500.0f + 3000.0f * unit (p.presence)), fs);
+    sideLowpassCoef = onePoleCoefficient (held (9800.0f - 8700.0f * (0.55f * k.sideBlend + h) + 1200.0f * s12), fs);
+    outputLowpassCoef = onePoleCoefficient (held (14500.0f - 12800.0f * (0.55f * k.outputBlend + h) + 2200.0f * s12), fs);
+    presenceLowpassCoef = onePoleCoefficient (held (2500.0f + 3000.0f * clampf (p.presence, 0.0f, 1.0f)), fs);
 
-    diffuserA.updateDecay (T);
-    diffuserB.updateDecay (T);
+    diffuserA.updateDecay (k.T);
+    diffuserB.updateDecay (k.T);
     diffuserWeight = 0.5f;
 }
 
@@ -809,12 +896,41 @@ void FdnReverbCore::runInput (SubBlock& b) noexcept
         b.z[i] = processOnePole (inputLowpassState, b.p[i],
                                  clampf ((0.7f + 0.46f * b.v[rInputBrightness][i]) * inputLowpassScale, 0.2f, 0.995f));
     }
+    float scale[maxSubBlock];
+    const auto diffused = [&b, &scale] (FdnDelayLine& line, float base, float slope)
+    {
+        for (int i = 0; i < b.n; ++i)
+            scale[i] = base + slope * b.v[rDiffusion][i];
+        scaledAllpassBlock (line, b.z, scale, b.n);
+    };
+    diffused (inputAllpass1, 0.82f, 0.23f);
+    diffused (inputAllpass2, 0.86f, 0.22f);
+    diffused (inputAllpass3, 0.78f, 0.34f);
+}
+
+// The early line is written, then read at the five taps, at every sample.
+template <bool Stereo>
+void FdnReverbCore::readEarlyTaps (SubBlock& b, float (*taps)[maxSubBlock]) noexcept
+{
+    const int used[] = { rEarly1, rEarly2, rEarly4, rEarly5, rEarly3 };
+    const int count = Stereo ? 5 : 4;
+    bool batch = true;
+    for (int t = 0; t < count; ++t)
+        batch = batch && fdn::writesPrecedeReads (earlyLine, b.v[used[t]], b.n);
+    if (batch)
+    {
+        const int first = fdn::writeIndexAhead (earlyLine, 1);
+        fdn::writeBlock (earlyLine, b.p, b.n);
+        for (int t = 0; t < count; ++t)
+            fdn::readFractionalBlock<true> (earlyLine, first, b.v[used[t]], taps[t], b.n);
+        return;
+    }
     for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass1, b.z[i], 0.82f + 0.23f * b.v[rDiffusion][i]);
-    for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass2, b.z[i], 0.86f + 0.22f * b.v[rDiffusion][i]);
-    for (int i = 0; i < b.n; ++i)
-        b.z[i] = processAllpass (inputAllpass3, b.z[i], 0.78f + 0.34f * b.v[rDiffusion][i]);
+    {
+        writeLine (earlyLine, b.p[i]);
+        for (int t = 0; t < count; ++t)
+            taps[t][i] = clamp8f (readFractional (earlyLine, b.v[used[t]][i]));
+    }
 }
 
 template <bool Stereo>
@@ -824,37 +940,40 @@ void FdnReverbCore::runEarly (SubBlock& b) noexcept
     const float g1 = earlyGains[0], g2 = earlyGains[1], g3 = earlyGains[2], g4 = earlyGains[3], g5 = earlyGains[4];
     const float earlyCoef = clampf (earlyAllpass.coefficient, -0.999f, 0.999f);
 
+    float taps[5][maxSubBlock], x[maxSubBlock];
+    readEarlyTaps<Stereo> (b, taps);
+    const float *e1 = taps[0], *e2 = taps[1], *e4 = taps[2], *e5 = taps[3], *e3 = taps[4];
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        writeLine (earlyLine, b.p[i]);
-        const float e1 = clamp8f (readFractional (earlyLine, v (rEarly1)));
-        const float e2 = clamp8f (readFractional (earlyLine, v (rEarly2)));
-        const float e4 = clamp8f (readFractional (earlyLine, v (rEarly4)));
-        const float e5 = clamp8f (readFractional (earlyLine, v (rEarly5)));
-        const float w = 1.18f - 0.4f * v (rEarlyTrim);
+        const float w = 1.18f - 0.4f * b.v[rEarlyTrim][i];
         if (Stereo)
         {
-            const float e3 = clamp8f (readFractional (earlyLine, v (rEarly3)));
-            const float kappa = 0.11f + 0.25f * v (rDensity);
-            const float A = w * ((g2 + 0.1f * kappa) * e2 + 0.55f * g1 * e1 + 0.6f * g3 * e3 + g4 * e4 + g5 * e5);
-            const float B = w * ((g1 - 0.1f * kappa) * e2 + g3 * e3 - earlyTap4Right * s1 * g4 * e4 + 0.42f * g2 * e1 + 0.85f * g5 * e5);
-            const float y = processModulatedAllpass (earlyAllpass, clamp8f (0.5f * (A - B)), b.sin3[i], earlyAllpassDepth, earlyCoef);
-            b.dL[i] = A + 0.4f * y;
-            b.dR[i] = B - 0.4f * y;
+            const float kappa = 0.11f + 0.25f * b.v[rDensity][i];
+            const float A = w * ((g2 + 0.1f * kappa) * e2[i] + 0.55f * g1 * e1[i] + 0.6f * g3 * e3[i] + g4 * e4[i] + g5 * e5[i]);
+            const float B = w * ((g1 - 0.1f * kappa) * e2[i] + g3 * e3[i] - earlyTap4Right * s1 * g4 * e4[i] + 0.42f * g2 * e1[i]
+                                 + 0.85f * g5 * e5[i]);
+            b.dL[i] = A;
+            b.dR[i] = B;
+            x[i] = clamp8f (0.5f * (A - B));
         }
         else
-        {
-            const float E = clamp8f (w * (0.3025f * e1 + 0.35f * e2 + g4 * e4 + 0.12f * e5));
-            b.dL[i] = processModulatedAllpass (earlyAllpass, E, b.sin3[i], earlyAllpassDepth, earlyCoef);
-            b.dR[i] = 0.0f;
-        }
+            x[i] = clamp8f (w * (0.3025f * e1[i] + 0.35f * e2[i] + g4 * e4[i] + 0.12f * e5[i]));
     }
+    modulatedAllpassBlock (earlyAllpass, x, b.sin3, earlyAllpassDepth, earlyCoef, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.dL[i] = 0.8f * diffuserLeft.process (b.dL[i]);
+    {
+        b.dL[i] = Stereo ? b.dL[i] + 0.4f * x[i] : x[i];
+        b.dR[i] = Stereo ? b.dR[i] - 0.4f * x[i] : 0.0f;
+    }
+    diffuserLeft.processBlock (b.dL, b.n);
+    for (int i = 0; i < b.n; ++i)
+        b.dL[i] = 0.8f * b.dL[i];
     if (Stereo)
+    {
+        diffuserRight.processBlock (b.dR, b.n);
         for (int i = 0; i < b.n; ++i)
-            b.dR[i] = 0.8f * diffuserRight.process (b.dR[i]);
+            b.dR[i] = 0.8f * b.dR[i];
+    }
 }
 
 template <bool Stereo>
@@ -864,19 +983,30 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
     const float lap1Coef = clampf (loopAllpass1.coefficient * loopAllpassDecay[0], -0.999f, 0.999f);
 
     // Taps, read before any of this sub-block's loop writes (see subBlockLength).
+    const int first = loopLine.writeIndex;
+    const auto tap = [this, &b, first] (int r, float* out) { fdn::readFractionalBlock<true> (loopLine, first, b.v[r], out, b.n); };
+    tap (rOutTap1, b.T1);
+    tap (rOutTap3, b.T3);
+    if (Stereo)
+    {
+        tap (rOutTap2, b.T2);
+        tap (rOutTap4, b.T4);
+    }
+    else
+    {
+        std::fill (b.T2, b.T2 + b.n, 0.0f);
+        std::fill (b.T4, b.T4 + b.n, 0.0f);
+    }
+    tap (rLoopDelay, b.TL);
+    tap (rEcho1, b.E1);
+    tap (rEcho2, b.E2p);
+    tap (rEcho3, b.E3);
+    tap (rEcho4, b.E4p);
+    const float echo2Sign = echo2Factor * s2;
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const auto& tap = [this, i] (float delay) { return clamp8f (readFractional (loopLine, delay, i)); };
-        b.T1[i] = tap (v (rOutTap1));
-        b.T3[i] = tap (v (rOutTap3));
-        b.T2[i] = Stereo ? tap (v (rOutTap2)) : 0.0f;
-        b.T4[i] = Stereo ? tap (v (rOutTap4)) : 0.0f;
-        b.TL[i] = tap (v (rLoopDelay));
-        b.E1[i] = tap (v (rEcho1));
-        b.E2p[i] = echo2Factor * s2 * tap (v (rEcho2));
-        b.E3[i] = tap (v (rEcho3));
-        b.E4p[i] = s3 * tap (v (rEcho4));
+        b.E2p[i] = echo2Sign * b.E2p[i];
+        b.E4p[i] = s3 * b.E4p[i];
     }
 
     // Band split with separate decay gains.
@@ -895,18 +1025,19 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
     }
 
     // Three allpasses, then the DC blocker and the write.
+    float m[maxSubBlock], g[maxSubBlock];
     for (int i = 0; i < b.n; ++i)
-        b.L0[i] = processModulatedAllpass (loopAllpass1, b.L0[i], (0.18f * b.rho[i] + b.sin1[i]) * b.v[rModDepth][i],
-                                           loopAllpass1Depth, lap1Coef);
+        m[i] = (0.18f * b.rho[i] + b.sin1[i]) * b.v[rModDepth][i];
+    modulatedAllpassBlock (loopAllpass1, b.L0, m, loopAllpass1Depth, lap1Coef, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.L0[i] = processAllpass (loopAllpass2, b.L0[i], (0.86f + 0.24f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[1]);
+        g[i] = (0.86f + 0.24f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[1];
+    scaledAllpassBlock (loopAllpass2, b.L0, g, b.n);
     for (int i = 0; i < b.n; ++i)
     {
-        const float lap3Coef = clampf ((0.84f + 0.28f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[2] * loopAllpass3.coefficient,
-                                       -0.999f, 0.999f);
-        b.L0[i] = processModulatedAllpass (loopAllpass3, b.L0[i], (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i],
-                                           loopAllpass3Depth, lap3Coef);
+        g[i] = clampf ((0.84f + 0.28f * b.v[rLoopDiffusion][i]) * loopAllpassDecay[2] * loopAllpass3.coefficient, -0.999f, 0.999f);
+        m[i] = (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i];
     }
+    modulatedAllpassBlock (loopAllpass3, b.L0, m, loopAllpass3Depth, g, b.n);
     for (int i = 0; i < b.n; ++i)
     {
         b.L0[i] = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (b.L0[i]));
@@ -918,6 +1049,36 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
 {
     const float ta1Coef = clampf (tailAllpass1.coefficient * tailAllpass1Scale, -0.999f, 0.999f);
     const float ta2Coef = clampf (tailAllpass2.coefficient * tailAllpass2Scale, -0.999f, 0.999f);
+    const float* tailDelay = b.v[rTailDelay];
+    if (! (fdn::readsPrecedeWrites (tailLine, tailDelay, b.n) && fdn::writesPrecedeReads (tailLine, b.v[rTail062], b.n)
+           && fdn::writesPrecedeReads (tailLine, b.v[rTail084], b.n)))
+    {
+        runTailBySample (b, ta1Coef, ta2Coef);
+        return;
+    }
+    float k[maxSubBlock], m[maxSubBlock];
+    fdn::readFractionalBlock<true> (tailLine, tailLine.writeIndex, tailDelay, k, b.n);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const float tl = processOnePole (tailLowpassState, k[i], tailLowpassCoef);
+        k[i] = softKneeLimit (b.v[rTailLoopGain][i] * tl + b.v[rTailSend][i] * b.L0[i]);
+    }
+    for (int i = 0; i < b.n; ++i)
+        m[i] = 0.17f * b.sin1[i];
+    modulatedAllpassBlock (tailAllpass1, k, m, tailModDepth, ta1Coef, b.n);
+    for (int i = 0; i < b.n; ++i)
+        m[i] = 0.11f * b.sin2[i];
+    modulatedAllpassBlock (tailAllpass2, k, m, 0.75f * tailModDepth, ta2Coef, b.n);
+    const int first = fdn::writeIndexAhead (tailLine, 1);
+    for (int i = 0; i < b.n; ++i)
+        writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k[i])));
+    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail062], b.U2, b.n);
+    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail084], b.U3, b.n);
+}
+
+// The same, one sample at a time: for tail delays shorter than a sub-block.
+void FdnReverbCore::runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept
+{
     for (int i = 0; i < b.n; ++i)
     {
         const auto& v = [&b, i] (int r) { return b.v[r][i]; };
@@ -934,11 +1095,9 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
 template <bool Stereo>
 void FdnReverbCore::runOutput (SubBlock& b) noexcept
 {
-    for (int i = 0; i < b.n; ++i)
-        b.DA[i] = diffuserA.process (b.z[i]);
+    diffuserA.processBlock (b.z, b.DA, b.n);
     if (Stereo)
-        for (int i = 0; i < b.n; ++i)
-            b.DB[i] = diffuserB.process (b.z[i]);
+        diffuserB.processBlock (b.z, b.DB, b.n);
 
     const float c1g = echoGain1, c2g = echoGain2;
     if (Stereo)
@@ -1013,17 +1172,23 @@ void FdnReverbCore::runStereoSide (SubBlock& b) noexcept
                  + (0.14f * dens + 0.1f) * s1 * ED + 0.15f * tailRet * (U2 - s4 * U3);
         b.EB[i] = EB;
     }
+    std::copy (b.S, b.S + b.n, b.sa);
+    scaledAllpassBlock (sideAllpass1, b.sa, sideScale1, b.n);
+    float m[maxSubBlock], sc[maxSubBlock];
     for (int i = 0; i < b.n; ++i)
-        b.sa[i] = processAllpass (sideAllpass1, b.S[i], sideScale1);
+    {
+        m[i] = 0.22f * b.v[rModDepth][i] * b.sin3[i];
+        b.sb[i] = b.sa[i];
+    }
+    modulatedAllpassBlock (sideAllpass3, b.sb, m, sideAllpass3Depth, side3Coef, b.n);
     for (int i = 0; i < b.n; ++i)
-        b.sb[i] = processModulatedAllpass (sideAllpass3, b.sa[i], 0.22f * b.v[rModDepth][i] * b.sin3[i], sideAllpass3Depth,
-                                           side3Coef);
+        sc[i] = 0.26f * b.sb[i] + 0.74f * b.sa[i];
+    scaledAllpassBlock (sideAllpass2, sc, sideScale2, b.n);
     for (int i = 0; i < b.n; ++i)
     {
         const float sa = b.sa[i];
-        const float sc = processAllpass (sideAllpass2, 0.26f * b.sb[i] + 0.74f * sa, sideScale2);
         const float dens = b.v[rDensity][i];
-        const float S1 = sa + 0.32f * dens * (sc - sa);
+        const float S1 = sa + 0.32f * dens * (sc[i] - sa);
         const float blend = b.v[rSideBlend][i];
         const float ke = (0.35f + 0.325f * b.v[rWidth][i]) * b.v[rEchoWidth][i];
         b.S[i] = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * b.EB[i];

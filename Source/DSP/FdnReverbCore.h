@@ -92,6 +92,8 @@ struct FdnDiffuser4
     void updateDecay (float decaySeconds) noexcept;
     void reset() noexcept;
     float process (float x) noexcept;
+    // process for n (up to 32) samples: the same outputs.
+    void processBlock (const float* x, float* out, int n) noexcept;
 };
 
 // Three allpass stages in series followed by a one-pole low-pass at 9 kHz.
@@ -106,6 +108,8 @@ struct FdnDiffuser3
     void prepare (double fs, bool variant);
     void reset() noexcept;
     float process (float x) noexcept;
+    // process for each of n (up to 32) samples in place: the same outputs.
+    void processBlock (float* x, int n) noexcept;
 };
 
 class FdnReverbCore
@@ -159,7 +163,24 @@ private:
     void allocateBuffers();
     void computeJitter() noexcept;
     void refreshJitter (float previousSeed) noexcept;
+    // Shared by the groups of coefficients: decay control d, decay time T, shaped decay s,
+    // density v, modulation depth md, diffusions df and td, loop allpass times a, b, c (ms),
+    // loop delay (samples), side and output low-pass blends.
+    struct Basis
+    {
+        float d, T, s, v, md, df, td, a, b, c, loopDelay, sideBlend, outputBlend;
+    };
     void updateCoefficients() noexcept;
+    Basis computeBasis() const noexcept;
+    void targetLevelsAndLoopGains (const Basis& k) noexcept;
+    void targetVoicing (const Basis& k) noexcept;
+    void targetTapDelays (const Basis& k) noexcept;
+    void setAllpasses (const Basis& k) noexcept;
+    void setLoopAllpassDecay (const Basis& k) noexcept;
+    void setTapGains() noexcept;
+    void setOutputFilters (const Basis& k) noexcept;
+    float msToSamples (float ms) const noexcept;
+    void setRampTarget (int ramp, float value) noexcept;
     void stepRamps (float* values, bool mono) noexcept;
     float nextRandomModulation() noexcept;
 
@@ -188,10 +209,13 @@ private:
     template <bool Stereo>
     void runInput (SubBlock& b) noexcept;
     template <bool Stereo>
+    void readEarlyTaps (SubBlock& b, float (*taps)[maxSubBlock]) noexcept;
+    template <bool Stereo>
     void runEarly (SubBlock& b) noexcept;
     template <bool Stereo>
     void runLoop (SubBlock& b) noexcept;
     void runTail (SubBlock& b) noexcept;
+    void runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept;
     template <bool Stereo>
     void runOutput (SubBlock& b) noexcept;
     void runStereoSide (SubBlock& b) noexcept;

@@ -1,0 +1,251 @@
+// The reverb core's line primitives: the per-sample read, write and allpass of an
+// FdnDelayLine, and their sub-block forms. A sub-block form does, per sample, the same float
+// operations in the same order as the per-sample one (four samples at a time in SSE2 lanes,
+// which round like scalar floats), so it gives the same bits; it only changes when a line is
+// read relative to its own writes, which is why each one states when it may be used.
+#pragma once
+
+#include "DSP/FdnReverbCore.h"
+#include "DSP/MathUtilities.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::fdn
+{
+// The longest sub-block the block forms take.
+constexpr int maxBlock = 32;
+
+inline float clamp8f (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return orv::math::clampf (x, -8.0f, 8.0f);
+}
+
+// x > 1 ? x : 1, which is fmaxf (x, 1) (a NaN gives 1) without the library call.
+inline float atLeastOne (float x) noexcept { return x > 1.0f ? x : 1.0f; }
+
+// A read at the given delay with the line's write index at writeIndex (0..length - 1).
+inline float readFractionalAt (const FdnDelayLine& line, int writeIndex, float delay) noexcept
+{
+    using orv::math::clampf;
+    if (line.length < 2)
+        return line.buffer.empty() ? 0.0f : line.buffer[0];
+    const float d = clampf (delay, 1.0f, (float) (line.length - 3));
+    float pos = (float) writeIndex - d;
+    if (pos < 0.0f)
+        pos += (float) line.length;
+    if (! std::isfinite (pos))
+        return line.buffer[0];
+    int i = (int) pos;
+    i = i < 0 ? 0 : (i > line.length - 1 ? line.length - 1 : i);
+    const float frac = clampf (pos - (float) i, 0.0f, 1.0f);
+    int j = i + 1;
+    if (j >= line.length)
+        j = 0;
+    const float a = line.buffer[(size_t) i];
+    return a + frac * (line.buffer[(size_t) j] - a);
+}
+
+// The write index `ahead` writes further on (0 <= ahead < length).
+inline int writeIndexAhead (const FdnDelayLine& line, int ahead) noexcept
+{
+    const int w = line.writeIndex + ahead;
+    return w >= line.length ? w - line.length : w;
+}
+
+inline float readFractional (const FdnDelayLine& line, float delay, int ahead = 0) noexcept
+{
+    return readFractionalAt (line, writeIndexAhead (line, ahead), delay);
+}
+
+inline void writeLine (FdnDelayLine& line, float value) noexcept
+{
+    line.buffer[(size_t) line.writeIndex] = clamp8f (value);
+    if (++line.writeIndex >= line.length)
+        line.writeIndex = 0;
+}
+
+// Allpass with coefficient g (already held to +-0.999) read at the given delay.
+inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noexcept
+{
+    const float xc = clamp8f (x);
+    const float d = clamp8f (readFractional (line, delay));
+    const float y = clamp8f (d - g * xc);
+    writeLine (line, g * y + xc);
+    return y;
+}
+
+namespace lanes
+{
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
+}
+// x < lo ? lo : (hi < x ? hi : x), as orv::math::clampf.
+inline __m128 clamp (__m128 x, __m128 lo, __m128 hi) noexcept
+{
+    return select (_mm_cmplt_ps (x, lo), lo, select (_mm_cmplt_ps (hi, x), hi, x));
+}
+inline __m128 clamp8 (__m128 x) noexcept
+{
+    const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+    return _mm_and_ps (finite, clamp (x, _mm_set1_ps (-8.0f), _mm_set1_ps (8.0f)));
+}
+} // namespace lanes
+
+// out[i] = readFractional at delays[i] with the write index at firstWrite + i (wrapping
+// once: firstWrite < length and n <= length), clamp8f'd when Clamp8.
+template <bool Clamp8>
+inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const float* delays, float* out, int n) noexcept
+{
+    const int length = line.length;
+    if (length < 2)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = line.buffer.empty() ? 0.0f : line.buffer[0];
+        return;
+    }
+    const float* buf = line.buffer.data();
+    const __m128 one = _mm_set1_ps (1.0f), highest = _mm_set1_ps ((float) (length - 3));
+    const __m128 lengthF = _mm_set1_ps ((float) length), zero = _mm_setzero_ps();
+    const __m128i lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1), oneI = _mm_set1_epi32 (1);
+    const __m128 first = _mm_set1_ps (buf[0]);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 d = lanes::clamp (_mm_loadu_ps (delays + i), one, highest);
+        __m128i w = _mm_add_epi32 (_mm_set1_epi32 (firstWrite + i), _mm_setr_epi32 (0, 1, 2, 3));
+        w = _mm_sub_epi32 (w, _mm_andnot_si128 (_mm_cmplt_epi32 (w, lengthI), lengthI));
+        __m128 pos = _mm_sub_ps (_mm_cvtepi32_ps (w), d);
+        pos = lanes::select (_mm_cmplt_ps (pos, zero), _mm_add_ps (pos, lengthF), pos);
+        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (pos, pos), zero);
+        __m128i k = _mm_cvttps_epi32 (pos); // a non-finite position gives INT_MIN, held to 0
+        k = lanes::select (_mm_cmplt_epi32 (k, _mm_setzero_si128()), _mm_setzero_si128(), k);
+        k = lanes::select (_mm_cmpgt_epi32 (k, lastI), lastI, k);
+        const __m128 frac = lanes::clamp (_mm_sub_ps (pos, _mm_cvtepi32_ps (k)), zero, one);
+        __m128i j = _mm_add_epi32 (k, oneI);
+        j = _mm_andnot_si128 (_mm_cmpgt_epi32 (j, lastI), j);
+        __m128 a, b;
+        const int k0 = _mm_cvtsi128_si32 (k);
+        const __m128i run = _mm_add_epi32 (_mm_set1_epi32 (k0), _mm_setr_epi32 (0, 1, 2, 3));
+        if (k0 + 5 <= length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, run)) == 0xFFFF)
+        {
+            // Four neighbouring samples, none at the end of the line: two plain loads.
+            a = _mm_loadu_ps (buf + k0);
+            b = _mm_loadu_ps (buf + k0 + 1);
+        }
+        else
+        {
+            alignas (16) int ks[4], js[4];
+            _mm_store_si128 ((__m128i*) ks, k);
+            _mm_store_si128 ((__m128i*) js, j);
+            a = _mm_setr_ps (buf[ks[0]], buf[ks[1]], buf[ks[2]], buf[ks[3]]);
+            b = _mm_setr_ps (buf[js[0]], buf[js[1]], buf[js[2]], buf[js[3]]);
+        }
+        __m128 y = lanes::select (finite, _mm_add_ps (a, _mm_mul_ps (frac, _mm_sub_ps (b, a))), first);
+        if constexpr (Clamp8)
+            y = lanes::clamp8 (y);
+        _mm_storeu_ps (out + i, y);
+    }
+    for (; i < n; ++i)
+    {
+        const int w = firstWrite + i;
+        const float y = readFractionalAt (line, w >= length ? w - length : w, delays[i]);
+        out[i] = Clamp8 ? clamp8f (y) : y;
+    }
+}
+
+// Appends n samples already held by clamp8f (which writeLine would leave as they are).
+inline void writeHeldBlock (FdnDelayLine& line, const float* x, int n) noexcept
+{
+    const int toEnd = std::min (n, line.length - line.writeIndex);
+    std::copy (x, x + toEnd, line.buffer.data() + line.writeIndex);
+    std::copy (x + toEnd, x + n, line.buffer.data());
+    const int next = line.writeIndex + n;
+    line.writeIndex = next >= line.length ? next - line.length : next;
+}
+
+// Appends n samples (clamp8f'd) to the line (n <= maxBlock and n <= length).
+inline void writeBlock (FdnDelayLine& line, const float* x, int n) noexcept
+{
+    alignas (16) float held[maxBlock];
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_store_ps (held + i, lanes::clamp8 (_mm_loadu_ps (x + i)));
+    for (; i < n; ++i)
+        held[i] = clamp8f (x[i]);
+    writeHeldBlock (line, held, n);
+}
+
+// True when every delays[i] (i < n) lies in [lowest, highest]; a NaN never does.
+inline bool delaysWithin (const float* delays, int n, float lowest, float highest) noexcept
+{
+    bool inside = true;
+    for (int i = 0; i < n; ++i)
+        inside = inside && delays[i] >= lowest && delays[i] <= highest;
+    return inside;
+}
+
+// A line written at every sample of a sub-block and read before each write at delays[i]
+// may be read for the whole sub-block first when no read reaches a sample written in it:
+// every delay at least n + 1 (and the sub-block no longer than the line).
+inline bool readsPrecedeWrites (const FdnDelayLine& line, const float* delays, int n) noexcept
+{
+    return line.length >= n + 4 && delaysWithin (delays, n, (float) n + 1.0f, 3.0e38f);
+}
+
+// A line written and then read at each sample may be written for the whole sub-block
+// first when every read stays between the samples already written and those the
+// sub-block's later writes replace: delays from 2 to length - n - 4.
+inline bool writesPrecedeReads (const FdnDelayLine& line, const float* delays, int n) noexcept
+{
+    return line.length >= n + 8 && delaysWithin (delays, n, 2.0f, (float) (line.length - n - 4));
+}
+
+// allpassWith over a sub-block in place: coefficients g[i], delays[i]. Read for the whole
+// sub-block first where readsPrecedeWrites allows, else sample by sample.
+inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const float* delays, int n) noexcept
+{
+    if (! readsPrecedeWrites (line, delays, n))
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = allpassWith (line, x[i], g[i], delays[i]);
+        return;
+    }
+    jassert (n <= maxBlock);
+    alignas (16) float read[maxBlock], written[maxBlock];
+    readFractionalBlock<true> (line, line.writeIndex, delays, read, n);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 gi = _mm_loadu_ps (g + i);
+        const __m128 xc = lanes::clamp8 (_mm_loadu_ps (x + i));
+        const __m128 y = lanes::clamp8 (_mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gi, xc)));
+        _mm_store_ps (written + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gi, y), xc)));
+        _mm_storeu_ps (x + i, y);
+    }
+    for (; i < n; ++i)
+    {
+        const float xc = clamp8f (x[i]);
+        const float y = clamp8f (read[i] - g[i] * xc);
+        written[i] = clamp8f (g[i] * y + xc);
+        x[i] = y;
+    }
+    writeHeldBlock (line, written, n);
+}
+
+// delays[i] = atLeastOne (base + m[i] x depth): a modulated allpass's read positions.
+inline void modulatedDelays (float base, const float* m, float depth, float* delays, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        delays[i] = atLeastOne (base + m[i] * depth);
+}
+} // namespace orv::fdn
