@@ -108,6 +108,32 @@ public:
         skipBlock (channel, x, n);
     }
 
+    // Reads n samples, sample i at positions[i] as the i-th of n pops at those delays would,
+    // without moving the read position (skipBlock then pushes them): the same samples as pops
+    // and pushes in turn while no read reaches a sample of the same block (positions[i] >= i + 2
+    // for the third-order kind, i + 1 for the linear one).
+    void readBlockAt (int channel, const float* positions, float* y, int n) noexcept
+    {
+        if (n < 1)
+            return;
+        if constexpr (Kind == Interpolation::lagrange3rd)
+        {
+            for (int done = 0; done < n; done += readRunLength)
+                readLagrangeRun (channel, done, positions + done, y + done, std::min (readRunLength, n - done));
+            setDelay (positions[n - 1]);
+        }
+        else
+        {
+            const int r = readPos[(size_t) channel];
+            for (int i = 0; i < n; ++i)
+            {
+                setDelay (positions[i]);
+                const int at = r - i < 0 ? r - i + totalSize : r - i;
+                y[i] = interpolate (channel, wrapped (at + delayInt));
+            }
+        }
+    }
+
     // Pushes x, moving the read position as n pops would (their values unused).
     void skipBlock (int channel, const float* x, int n) noexcept
     {
@@ -152,11 +178,12 @@ private:
         return interpolate (channel, wrapped (readPos[(size_t) channel] + delayInt));
     }
 
-    std::array<float, 4> lagrangeCoefficients() const noexcept
+    std::array<float, 4> lagrangeCoefficients() const noexcept { return lagrangeCoefficients (delayFrac); }
+    static std::array<float, 4> lagrangeCoefficients (float frac) noexcept
     {
-        const auto d1 = delayFrac - 1.f;
-        const auto d2 = delayFrac - 2.f;
-        const auto d3 = delayFrac - 3.f;
+        const auto d1 = frac - 1.f;
+        const auto d2 = frac - 2.f;
+        const auto d3 = frac - 3.f;
         return { -d1 * d2 * d3 / 6.f, d2 * d3 * 0.5f, -d1 * d3 * 0.5f, d1 * d2 / 6.f };
     }
 
@@ -170,6 +197,54 @@ private:
             const float* v = first - i;
             y[i] = v[0] * c[0] + frac * (v[1] * c[1] + v[2] * c[2] + v[3] * c[3]);
         }
+    }
+
+    static constexpr int readRunLength = 32;
+
+    // readBlockAt's samples [first, first + n) of the third-order kind: the whole and fractional
+    // parts as setDelay makes them (a truncation is the floor of a delay held to 0 and up), the
+    // four neighbours, then the interpolation, element by element as interpolate computes it.
+    void readLagrangeRun (int channel, int first, const float* positions, float* y, int n) const noexcept
+    {
+        alignas (16) std::array<float, readRunLength> frac {}, v0 {}, v1 {}, v2 {}, v3 {};
+        std::array<int, readRunLength> whole {};
+        const float upperLimit = (float) getMaximumDelayInSamples();
+        for (int i = 0; i < n; ++i)
+        {
+            const float d = juce::jlimit (0.0f, upperLimit, positions[i]);
+            const int w = static_cast<int> (d);
+            const float f = d - (float) w;
+            whole[(size_t) i] = w >= 1 ? w - 1 : w;
+            frac[(size_t) i] = w >= 1 ? f + 1.0f : f;
+        }
+        const float* samples = buffers[(size_t) channel].data();
+        const int r = readPos[(size_t) channel] - first;
+        for (int i = 0; i < n; ++i)
+        {
+            int at = r - i < 0 ? r - i + totalSize : r - i;
+            at = wrapped (at + whole[(size_t) i]);
+            if (at + 3 < totalSize)
+            {
+                v0[(size_t) i] = samples[at];
+                v1[(size_t) i] = samples[at + 1];
+                v2[(size_t) i] = samples[at + 2];
+                v3[(size_t) i] = samples[at + 3];
+            }
+            else
+            {
+                v0[(size_t) i] = samples[at];
+                v1[(size_t) i] = samples[wrapped (at + 1)];
+                v2[(size_t) i] = samples[wrapped (wrapped (at + 1) + 1)];
+                v3[(size_t) i] = samples[wrapped (wrapped (wrapped (at + 1) + 1) + 1)];
+            }
+        }
+        alignas (16) std::array<float, readRunLength> out;
+        for (size_t i = 0; i < (size_t) readRunLength; ++i)
+        {
+            const auto c = lagrangeCoefficients (frac[i]);
+            out[i] = v0[i] * c[0] + frac[i] * (v1[i] * c[1] + v2[i] * c[2] + v3[i] * c[3]);
+        }
+        std::copy (out.begin(), out.begin() + n, y);
     }
 
     float interpolate (int channel, int index1) const noexcept

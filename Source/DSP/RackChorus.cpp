@@ -17,6 +17,8 @@ constexpr float shelfGain = 0.70794578f; // 10^(-0.15), -3 dB
 constexpr float rightCentreOffsetMs = 0.9f;
 
 using orv::math::finiteOr;
+
+float mean (const float* v) noexcept { return (v[0] + v[1]) * 0.5f; }
 } // namespace
 
 RackChorus::RackChorus() = default;
@@ -161,23 +163,7 @@ void RackChorus::process (const juce::dsp::ProcessContextReplacing<float>& conte
         return;
 
     juce::ScopedNoDenormals noDenormals;
-
-    if (restartPending)
-    {
-        restartCounter = std::max (restartCounter - n, 0);
-        if (restartCounter == 0)
-        {
-            orv::setSmoothedTarget (positionFade, 1.0f);
-            restartPending = false;
-        }
-    }
-
-    if (waiting && waitCounter < 1)
-    {
-        waiting = false;
-        if (onLatch)
-            orv::setSmoothedTarget (power, 1.0f);
-    }
+    startDueFades (n);
 
     float* dry[2] = { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
     for (int c = 0; c < N; ++c)
@@ -185,18 +171,9 @@ void RackChorus::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (N == 1)
         juce::FloatVectorOperations::copy (dry[1], dry[0], n);
 
-    float pw[2], mx[2], pf[2], rt[2], dp[2], sp[2];
-    advanceRampOverBlock (power, n, pw[0], pw[1]);
-    advanceRampOverBlock (mix, n, mx[0], mx[1]);
-    advanceRampOverBlock (positionFade, n, pf[0], pf[1]);
-    advanceRampOverBlock (rate, n, rt[0], rt[1]);
-    advanceRampOverBlock (depth, n, dp[0], dp[1]);
-    advanceRampOverBlock (spread, n, sp[0], sp[1]);
-
-    auto mean = [] (const float* v) { return (v[0] + v[1]) * 0.5f; };
-    const float a = clampf (mean (mx) * mean (pw) * mean (pf), 0.0f, 1.0f);
+    const BlockRamps r = advanceRamps (n);
+    const float a = clampf (mean (r.mix) * mean (r.power) * mean (r.fade), 0.0f, 1.0f);
     const bool rampsMoving = power.isSmoothing() || positionFade.isSmoothing() || mix.isSmoothing();
-
     if (offResetPending && ! waiting && a <= 1.0e-6f && ! rampsMoving)
     {
         reset();
@@ -206,16 +183,70 @@ void RackChorus::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (! onLatch && ! waiting && ! switchPending && ! restartPending && a <= 1.0e-6f && ! rampsMoving)
         return;
 
-    // Spread of the right offset: small when both channels carry the same signal.
+    updateSpread (N, nIn, n);
+    updateVoices (r);
+    renderWet (n, r);
+
+    if (waiting && waitCounter > 0)
+    {
+        waitCounter = std::max (waitCounter - n, 0);
+        if (waitCounter == 0 && onLatch)
+        {
+            waiting = false;
+            orv::setSmoothedTarget (power, 1.0f);
+        }
+        return; // output stays dry while the voices fill
+    }
+    mixInto (out, N, n, r);
+}
+
+// The fades that wait for the block start: back in after a position switch's restart, and
+// in once the voices have filled.
+void RackChorus::startDueFades (int n) noexcept
+{
+    if (restartPending)
+    {
+        restartCounter = std::max (restartCounter - n, 0);
+        if (restartCounter == 0)
+        {
+            orv::setSmoothedTarget (positionFade, 1.0f);
+            restartPending = false;
+        }
+    }
+    if (waiting && waitCounter < 1)
+    {
+        waiting = false;
+        if (onLatch)
+            orv::setSmoothedTarget (power, 1.0f);
+    }
+}
+
+RackChorus::BlockRamps RackChorus::advanceRamps (int n) noexcept
+{
+    BlockRamps r;
+    advanceRampOverBlock (power, n, r.power[0], r.power[1]);
+    advanceRampOverBlock (mix, n, r.mix[0], r.mix[1]);
+    advanceRampOverBlock (positionFade, n, r.fade[0], r.fade[1]);
+    advanceRampOverBlock (rate, n, r.rate[0], r.rate[1]);
+    advanceRampOverBlock (depth, n, r.depth[0], r.depth[1]);
+    advanceRampOverBlock (spread, n, r.spread[0], r.spread[1]);
+    return r;
+}
+
+// Spread of the right offset: small when both channels carry the same signal.
+void RackChorus::updateSpread (int channels, int inputChannels, int n) noexcept
+{
     float spreadTarget = 0.2f;
-    if (N >= 2 && nIn <= 1)
+    if (channels >= 2 && inputChannels <= 1)
         spreadTarget = 0.05f;
     else
     {
+        const float* dryLeft = dryBuffer.getReadPointer (0);
+        const float* dryRight = dryBuffer.getReadPointer (1);
         double D = 0.0, S = 0.0;
         for (int i = 0; i < std::min (32, n); ++i)
         {
-            const double l = finiteOr (dry[0][i], 0.0f), r = finiteOr (dry[1][i], 0.0f);
+            const double l = finiteOr (dryLeft[i], 0.0f), r = finiteOr (dryRight[i], 0.0f);
             D += std::abs (l - r);
             S += std::abs (l) + std::abs (r);
         }
@@ -223,29 +254,35 @@ void RackChorus::process (const juce::dsp::ProcessContextReplacing<float>& conte
         spreadTarget = ratio < 0.0001 ? 0.05f : 0.2f;
     }
     orv::setSmoothedTarget (spread, spreadTarget);
+}
 
-    const auto vs = voiceSettingsFor (mean (rt), mean (dp));
-    if (vs.leftRate != lastLeftRate || vs.leftDepth != lastLeftDepth || centreDelayMs != lastCentreDelay || feedback != lastFeedback)
-    {
-        voiceLeft.setRate (vs.leftRate);
-        voiceRight.setRate (vs.rightRate);
-        voiceLeft.setDepth (vs.leftDepth);
-        voiceRight.setDepth (vs.rightDepth);
-        voiceLeft.setCentreDelay (clampf (centreDelayMs, 1.0f, 100.0f));
-        voiceRight.setCentreDelay (clampf (centreDelayMs + rightCentreOffsetMs, 1.0f, 100.0f));
-        voiceLeft.setFeedback (feedback);
-        voiceRight.setFeedback (1.2f * feedback);
-        voiceLeft.setMix (1.0f);
-        voiceRight.setMix (1.0f);
-        lastLeftRate = vs.leftRate;
-        lastLeftDepth = vs.leftDepth;
-        lastCentreDelay = centreDelayMs;
-        lastFeedback = feedback;
-    }
+void RackChorus::updateVoices (const BlockRamps& r) noexcept
+{
+    const auto vs = voiceSettingsFor (mean (r.rate), mean (r.depth));
+    if (vs.leftRate == lastLeftRate && vs.leftDepth == lastLeftDepth && centreDelayMs == lastCentreDelay && feedback == lastFeedback)
+        return;
+    voiceLeft.setRate (vs.leftRate);
+    voiceRight.setRate (vs.rightRate);
+    voiceLeft.setDepth (vs.leftDepth);
+    voiceRight.setDepth (vs.rightDepth);
+    voiceLeft.setCentreDelay (clampf (centreDelayMs, 1.0f, 100.0f));
+    voiceRight.setCentreDelay (clampf (centreDelayMs + rightCentreOffsetMs, 1.0f, 100.0f));
+    voiceLeft.setFeedback (feedback);
+    voiceRight.setFeedback (1.2f * feedback);
+    voiceLeft.setMix (1.0f);
+    voiceRight.setMix (1.0f);
+    lastLeftRate = vs.leftRate;
+    lastLeftDepth = vs.leftDepth;
+    lastCentreDelay = centreDelayMs;
+    lastFeedback = feedback;
+}
 
+// The wet path: each channel's voice, the soft shelf, then the right channel's offset.
+void RackChorus::renderWet (int n, const BlockRamps& r) noexcept
+{
     float* wet[2] = { wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1) };
-    juce::FloatVectorOperations::copy (wet[0], dry[0], n);
-    juce::FloatVectorOperations::copy (wet[1], dry[1], n);
+    juce::FloatVectorOperations::copy (wet[0], dryBuffer.getReadPointer (0), n);
+    juce::FloatVectorOperations::copy (wet[1], dryBuffer.getReadPointer (1), n);
     {
         juce::dsp::AudioBlock<float> leftBlock (&wet[0], 1, (size_t) n);
         juce::dsp::AudioBlock<float> rightBlock (&wet[1], 1, (size_t) n);
@@ -260,33 +297,48 @@ void RackChorus::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
     shelf[0].snapToZero();
     shelf[1].snapToZero();
+    offsetRight (n, r);
+}
 
-    for (int i = 0; i < n; ++i)
+// The right channel blended with its copy 0.45 ms late, a chunk at a time when the line
+// can serve it before it is written (the same samples as one push and pop after another).
+void RackChorus::offsetRight (int n, const BlockRamps& r) noexcept
+{
+    float* w = wetBuffer.getWritePointer (1);
+    std::array<float, 32> late;
+    for (int from = 0; from < n;)
     {
-        const float w = wet[1][i];
-        offsetLine.pushSample (0, w);
-        const float o = finiteOr (offsetLine.popSample (0), w);
-        const float s = clampf (lerp (sp[0], sp[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
-        wet[1][i] = (1.0f - s) * w + s * o;
-    }
-
-    if (waiting && waitCounter > 0)
-    {
-        waitCounter = std::max (waitCounter - n, 0);
-        if (waitCounter == 0 && onLatch)
+        int length = std::min (n - from, (int) late.size());
+        while (length > 1 && ! offsetLine.canPopBlock (length))
+            length /= 2;
+        if (offsetLine.canPopBlock (length))
+            offsetLine.popThenPushBlock (0, w + from, late.data(), length);
+        else
         {
-            waiting = false;
-            orv::setSmoothedTarget (power, 1.0f);
+            offsetLine.pushSample (0, w[from]);
+            late[0] = offsetLine.popSample (0);
         }
-        return; // output stays dry while the voices fill
+        for (int k = 0; k < length; ++k)
+        {
+            const int i = from + k;
+            const float o = finiteOr (late[(size_t) k], w[i]);
+            const float s = clampf (lerp (r.spread[0], r.spread[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
+            w[i] = (1.0f - s) * w[i] + s * o;
+        }
+        from += length;
     }
+}
 
+void RackChorus::mixInto (const juce::dsp::AudioBlock<float>& out, int channels, int n, const BlockRamps& r) noexcept
+{
+    const float* dry[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+    const float* wet[2] = { wetBuffer.getReadPointer (0), wetBuffer.getReadPointer (1) };
     float* outL = out.getChannelPointer (0);
-    float* outR = N >= 2 ? out.getChannelPointer (1) : nullptr;
+    float* outR = channels >= 2 ? out.getChannelPointer (1) : nullptr;
     for (int i = 0; i < n; ++i)
     {
         const float t = rack::blockFraction (i, n);
-        const float x = clampf (lerp (mx[0], mx[1], t) * lerp (pw[0], pw[1], t) * lerp (pf[0], pf[1], t), 0.0f, 1.0f);
+        const float x = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
         if (x != lastMixValue)
         {
             lastMixValue = x;

@@ -44,6 +44,20 @@ public:
 private:
     friend class RackEffects;
 
+    // A block's ramps, at its first and last samples.
+    struct BlockRamps
+    {
+        float power[2], mix[2], fade[2], rate[2], depth[2], spread[2];
+    };
+
+    void startDueFades (int n) noexcept;
+    BlockRamps advanceRamps (int n) noexcept;
+    void updateSpread (int channels, int inputChannels, int n) noexcept;
+    void updateVoices (const BlockRamps& r) noexcept;
+    void renderWet (int n, const BlockRamps& r) noexcept;
+    void offsetRight (int n, const BlockRamps& r) noexcept;
+    void mixInto (const juce::dsp::AudioBlock<float>& out, int channels, int n, const BlockRamps& r) noexcept;
+
     juce::uint32 maximumBlockSize = 0;
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;

@@ -3,7 +3,9 @@
 #include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using rack::clampf;
 using rack::lerp;
@@ -70,9 +72,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t c = 0; c < toneFilter.size(); ++c)
     {
-        toneFilter[c].prepare (mono);
-        toneFilter[c].reset();
-        toneFilter[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        toneFilter[c].prepare (fs);
         toneFilter[c].setResonance (0.707f);
         toneFilter[c].setCutoffFrequency (rack::belowNyquist (toneCutoffHz, fs));
         toneCutoff[c] = toneCutoffHz;
@@ -282,9 +282,18 @@ RackDelay::FrameParameters RackDelay::computeFrameParameters (const BlockRamps& 
     return F;
 }
 
-float RackDelay::readTap (MainLine& line, float position, bool advance) noexcept
+void RackDelay::updateFeedbackHighPass (double fs) noexcept
 {
-    return line.popSample (0, position, advance);
+    const float fc = clampf (feedbackHighPassHz, 20.0f, 20000.0f);
+    if (fs == highPassCacheRate && std::fabs (fc - highPassCacheCutoff) <= 0.01f)
+        return;
+    const float k = std::tan (juce::MathConstants<float>::pi * fc / (float) fs);
+    const float c = 1.0f / (1.0f + inverseButterworthQ * k + k * k);
+    const std::array<float, 6> coefs { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - inverseButterworthQ * k + k * k) };
+    for (auto& f : feedbackHighPass)
+        f.setDesign (coefs);
+    highPassCacheRate = fs;
+    highPassCacheCutoff = fc;
 }
 
 void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& context, double fs, bool modulationType,
@@ -351,17 +360,7 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
     orv::setSmoothedTarget (sweep, clampf ((speed - lo) / (hi - lo), 0.0f, 1.0f));
     advanceRampOverBlock (sweep, n, sw[0], sw[1]);
 
-    const float fc = clampf (feedbackHighPassHz, 20.0f, 20000.0f);
-    if (fs != highPassCacheRate || std::fabs (fc - highPassCacheCutoff) > 0.01f)
-    {
-        const float k = std::tan (juce::MathConstants<float>::pi * fc / (float) fs);
-        const float c = 1.0f / (1.0f + inverseButterworthQ * k + k * k);
-        const std::array<float, 6> coefs { c, -2.0f * c, c, 1.0f, 2.0f * c * (k * k - 1.0f), c * (1.0f - inverseButterworthQ * k + k * k) };
-        for (auto& f : feedbackHighPass)
-            f.setDesign (coefs);
-        highPassCacheRate = fs;
-        highPassCacheCutoff = fc;
-    }
+    updateFeedbackHighPass (fs);
 
     const float w = clampf ((clampf (mx[0] * pw[0], 0.0f, 1.0f) + clampf (mx[1] * pw[1], 0.0f, 1.0f)) * 0.5f, 0.0f, 1.0f);
     if (offFadePending && w <= 1.0e-6f && ! power.isSmoothing())
@@ -391,229 +390,20 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
                                   { st[0], st[1] },   { sw[0], sw[1] },   { lr[0], lr[1] } };
     const bool constant = fbk[0] == fbk[1] && mdp[0] == mdp[1] && tm[0] == tm[1] && st[0] == st[1] && sw[0] == sw[1]
                           && lr[0] == lr[1];
-    const FrameParameters F0 = computeFrameParameters (blockRamps, fs, 0.0f);
-
-    MainLine* lines[2] = { &lineLeft, &lineRight };
-    float* outs[2] = { outLeft, outRight };
-
-    for (int i = 0; i < n; ++i)
+    const BlockInputs b { blockRamps, constant, computeFrameParameters (blockRamps, fs, 0.0f),
+                          { hs[0], hs[1] }, { fen[0], fen[1] }, { wf[0], wf[1] }, { mx[0], mx[1] }, { pw[0], pw[1] },
+                          { inLeft, inRight }, { outLeft, outRight }, n, N, fs };
+    for (int start = 0; start < n;)
     {
-        const float t = rack::blockFraction (i, n);
-        const float xLeft = finiteOr (inLeft[i], 0.0f);
-        const float xRight = finiteOr (inRight[i], xLeft);
-        const float xs[2] = { xLeft, xRight };
-
-        const FrameParameters F = constant ? F0 : computeFrameParameters (blockRamps, fs, t);
-        const float haas = lerp (hs[0], hs[1], t);
-        const float enable = lerp (fen[0], fen[1], t);
-        const float fade = lerp (wf[0], wf[1], t);
-
-        // Read-position state.
-        const float target = crossfadeCounter > 0 ? crossfadeEnd : F.centre;
-        clampedBase = clampPosition (basePosition, F.lower, F.upper);
-        targetPosition = target;
-
-        if (jumpPending && crossfadeCounter <= 0 && cooldown <= 0)
-        {
-            jumpPending = false;
-            const float end = clampPosition (pendingPosition, F.lower, F.upper);
-            targetPosition = end;
-            crossfadeCounter = crossfadeLength;
-            cooldown = crossfadeLength + cooldownExtra;
-            activeKind = pendingKind;
-            activeKindSet = true;
-            crossfadeStart = clampedBase;
-            crossfadeEnd = end;
-            if (activeKind == DelayJumpKind::division)
-            {
-                // The echoes close over the division dip's 8 ms rather than at once (a
-                // jump to 0 would click) and reopen once closed (below).
-                divisionMute.reset ((int) std::floor (divisionMuteCloseSeconds * fs));
-                setRampAt (divisionMute, 1.0f);
-                orv::setSmoothedTarget (divisionMute, 0.0f);
-                waitingForZero = { true, true };
-                const int wait = std::max (nearest ((synced ? 0.018 : 0.01) * fs), 1);
-                waitCounter = { wait, wait };
-                previousWet = { 0.0f, 0.0f };
-            }
-            else
-            {
-                setRampAt (divisionMute, 1.0f);
-            }
-        }
-
-        const bool crossfading = crossfadeCounter > 0;
-        float oldGain = 1.0f, newGain = 0.0f, base;
-        if (crossfading)
-        {
-            const float p = clampf (1.0f - (float) crossfadeCounter / (float) std::max (crossfadeLength, 1), 0.0f, 1.0f);
-            oldGain = std::cos (p * rack::halfPi);
-            newGain = std::sin (p * rack::halfPi);
-            base = clampPosition (crossfadeStart + (crossfadeEnd - crossfadeStart) * p, F.lower, F.upper);
-        }
-        else
-        {
-            base = clampPosition (targetPosition, F.lower, F.upper);
-            basePosition = clampedBase = targetPosition = base;
-        }
-
-        // Ducks and dips.
-        bool ducking;
-        if (! synced && F.B >= 0.2f)
-        {
-            duckHoldCounter = duckHoldLength;
-            ducking = true;
-        }
-        else
-        {
-            if (duckHoldCounter > 0)
-                --duckHoldCounter;
-            ducking = duckHoldCounter > 0;
-        }
-        const bool syncDipping = synced && crossfading;
-        const bool divisionJump = crossfading && activeKindSet && activeKind == DelayJumpKind::division;
-        const bool darkTone = synced && activeKindSet && activeKind == DelayJumpKind::division && (crossfading || darkToneCounter > 0);
-        if (darkToneCounter > 0)
-            --darkToneCounter;
-        orv::setSmoothedTarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
-        orv::setSmoothedTarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
-        orv::setSmoothedTarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
-        const float duckValue = sweepDuck.getNextValue();
-        const float syncDipValue = syncDip.getNextValue();
-        const float divisionDipValue = divisionDip.getNextValue();
-        const float mute = divisionJump ? divisionMute.getNextValue() : 1.0f;
-
-        basePosition = base;
-        const float duck = duckValue * syncDipValue * divisionDipValue;
-        const float G = enable * F.k3 * fade * syncDipValue * divisionDipValue * mute;
-
-        wanderPhase[0] += wanderIncrement1;
-        if (wanderPhase[0] > twoPi)
-            wanderPhase[0] -= twoPi;
-        wanderPhase[1] += wanderIncrement2;
-        if (wanderPhase[1] > twoPi)
-            wanderPhase[1] -= twoPi;
-        const float wanders[2] = { F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[0]),
-                                   F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[1]) };
-
-        // Mix gains follow the interpolated mix only when it changes.
-        const float m = clampf (lerp (mx[0], mx[1], t), 0.0f, 1.0f);
-        if (m != lastMixValue)
-        {
-            lastMixValue = m;
-            mixDryGain = std::cos (m * rack::halfPi);
-            mixWetGain = std::sin (m * rack::halfPi);
-        }
-        const float pwr = clampf (lerp (pw[0], pw[1], t), 0.0f, 1.0f);
-
-        for (int c = 0; c < N; ++c)
-        {
-            const float depth = c == 0 ? F.depthLeft : F.depthRight;
-            const float increment = c == 0 ? F.incLeft : F.incRight;
-            auto& phase = lfoPhase[(size_t) c];
-            phase += increment;
-            if (phase > twoPi)
-                phase -= twoPi;
-            float lfo = depth == 0.0f ? 0.0f : std::sin (phase);
-            if (c == 1)
-                lfo = depth == 0.0f ? 0.0f : lfo + (std::sin (phase + F.rightPhaseOffset) - lfo) * F.A;
-
-            auto& line = *lines[c];
-            const float mod = wanders[c] + lfo * depth;
-            float y, yOld = 0.0f;
-            if (! crossfading)
-            {
-                y = readTap (line, clampf (base + mod, 4.0f, F.maxPosition), true);
-            }
-            else
-            {
-                yOld = readTap (line, clampf (crossfadeStart + mod, 4.0f, F.maxPosition), false);
-                const float yNew = readTap (line, clampf (crossfadeEnd + mod, 4.0f, F.maxPosition), true);
-                y = yOld * oldGain + yNew * newGain;
-            }
-
-            float tapOut = y;
-            if (c == 1)
-            {
-                haasLine.pushSample (0, y);
-                const float y8 = haasLine.popSample (0);
-                tapOut = (1.0f - haas) * y + haas * y8;
-            }
-
-            const float source = divisionJump ? yOld : y;
-            float s = finiteOr (feedbackHighPass[(size_t) c].processSample (source), 0.0f);
-            s = finiteOr (s * std::fmin (1.5f, F.drive), 0.0f);
-            const float v = finiteOr (xs[c] + F.feedbackGain * feedbackSoftClip (s) * G, 0.0f);
-            line.pushSample (0, v);
-
-            setToneCutoff (c, darkTone ? darkToneCutoffHz : toneCutoffHz);
-            const float filtered = toneFilter[(size_t) c].processSample (0, finiteOr (tapOut, 0.0f));
-
-            if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
-            {
-                firstWetPending = false;
-                orv::setSmoothedTarget (wetFade, 1.0f);
-            }
-
-            float wet = filtered * fade * duck;
-            if (divisionJump)
-            {
-                const float prev = previousWet[(size_t) c];
-                if (waitingForZero[(size_t) c]
-                    && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
-                {
-                    waitingForZero[(size_t) c] = false;
-                    waitCounter[(size_t) c] = 0;
-                }
-                wet *= mute;
-                previousWet[(size_t) c] = filtered;
-            }
-
-            // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
-            const float a = std::fabs (wet);
-            const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
-            auto& lg = limiterGain[(size_t) c];
-            if (g < lg)
-                lg = g;
-            else
-                lg += release * (1.0f - lg);
-            wet *= lg;
-
-            // The dry path uses the sanitised input; it equals the dry copy for finite input.
-            const float dry = xs[c];
-            const float mixed = mixDryGain * dry + mixWetGain * wet;
-            outs[c][i] = dry + (mixed - dry) * pwr;
-        }
-
-        for (int c = 0; c < 2; ++c)
-            if (waitingForZero[(size_t) c] && --waitCounter[(size_t) c] <= 0)
-            {
-                waitCounter[(size_t) c] = 0;
-                waitingForZero[(size_t) c] = false;
-            }
-        if (divisionJump && ! waitingForZero[0] && ! waitingForZero[1] && divisionMute.getTargetValue() < 0.999f
-            && ! divisionMute.isSmoothing())
-        {
-            divisionMute.reset ((int) std::floor ((synced ? 0.016 : 0.01) * fs)); // at rest at 0
-            orv::setSmoothedTarget (divisionMute, 1.0f);
-        }
-
-        if (crossfading)
-        {
-            if (--crossfadeCounter == 0)
-            {
-                clampedBase = basePosition = crossfadeStart = crossfadeEnd;
-                activeKindSet = false;
-            }
-        }
-        if (cooldown > 0)
-            --cooldown;
+        const int count = planFrames (b, start, std::min (subBlockLength, n - start));
+        runSubBlock (b, start, count);
+        start += count;
     }
 
     if (std::fabs (lv[0] - 1.0f) > 1.0e-6f || std::fabs (lv[1] - 1.0f) > 1.0e-6f)
         for (int c = 0; c < N; ++c)
             for (int i = 0; i < n; ++i)
-                outs[c][i] *= lerp (lv[0], lv[1], rack::blockFraction (i, n));
+                b.out[c][i] *= lerp (lv[0], lv[1], rack::blockFraction (i, n));
 
     if (holding)
     {
@@ -628,4 +418,360 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
                 orv::setSmoothedTarget (feedbackEnable, 1.0f);
         }
     }
+}
+
+// Reads, feedback and output of planned samples, stage by stage. Reads that reach back into
+// the sub-block itself (only read positions of a few samples) alternate with the writes.
+void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcept
+{
+    if (frames.shortestPosition >= (float) (count + 1))
+    {
+        for (int c = 0; c < b.channels; ++c)
+            readTaps (c, 0, count);
+        feedBack (b.channels, 0, count);
+    }
+    else
+        for (int k = 0; k < count; ++k)
+        {
+            for (int c = 0; c < b.channels; ++c)
+                readTaps (c, k, k + 1);
+            feedBack (b.channels, k, k + 1);
+        }
+    if (b.channels >= 2)
+        runHaas (count);
+    toneAndMix (b, start, count);
+    if (frames.divisionJump[0])
+        endFrame (frames.crossfading[0], true, b.fs);
+}
+
+// Plans up to count samples from start. A sample of a division jump is planned alone and
+// ends after its audio: the echoes reopen once they cross zero.
+int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
+{
+    frames.shortestPosition = std::numeric_limits<float>::max();
+    int k = 0;
+    while (k < count)
+    {
+        const bool division = nextFrameIsDivisionJump();
+        if (division && k > 0)
+            break;
+        planFrame (b, start + k, k);
+        jassert (frames.divisionJump[(size_t) k] == division);
+        ++k;
+        if (division)
+            break;
+        endFrame (frames.crossfading[(size_t) k - 1], false, b.fs);
+    }
+    return k;
+}
+
+bool RackDelay::nextFrameIsDivisionJump() const noexcept
+{
+    if (jumpPending && crossfadeCounter <= 0 && cooldown <= 0)
+        return pendingKind == DelayJumpKind::division;
+    return crossfadeCounter > 0 && activeKindSet && activeKind == DelayJumpKind::division;
+}
+
+// Sample i of the block, planned as sub-block sample k: everything but its audio.
+void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
+{
+    auto& f = frames;
+    const auto at = (size_t) k;
+    const float t = rack::blockFraction (i, b.n);
+    const float xLeft = finiteOr (b.in[0][i], 0.0f);
+    f.x[0][at] = xLeft;
+    f.x[1][at] = finiteOr (b.in[1][i], xLeft);
+
+    const FrameParameters F = b.constant ? b.first : computeFrameParameters (b.ramps, b.fs, t);
+    f.haas[at] = lerp (b.haas[0], b.haas[1], t);
+    const float enable = lerp (b.enable[0], b.enable[1], t);
+    const float fade = lerp (b.fade[0], b.fade[1], t);
+
+    const ReadStep r = stepReadPosition (F, b.fs);
+    f.crossfading[at] = r.crossfading;
+    f.oldGain[at] = r.oldGain;
+    f.newGain[at] = r.newGain;
+
+    // Ducks and dips.
+    bool ducking;
+    if (! synced && F.B >= 0.2f)
+    {
+        duckHoldCounter = duckHoldLength;
+        ducking = true;
+    }
+    else
+    {
+        if (duckHoldCounter > 0)
+            --duckHoldCounter;
+        ducking = duckHoldCounter > 0;
+    }
+    const bool syncDipping = synced && r.crossfading;
+    const bool divisionJump = r.crossfading && activeKindSet && activeKind == DelayJumpKind::division;
+    f.divisionJump[at] = divisionJump;
+    f.darkTone[at] = synced && activeKindSet && activeKind == DelayJumpKind::division && (r.crossfading || darkToneCounter > 0);
+    if (darkToneCounter > 0)
+        --darkToneCounter;
+    orv::setSmoothedTarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
+    orv::setSmoothedTarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
+    orv::setSmoothedTarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
+    const float duckValue = sweepDuck.getNextValue();
+    const float syncDipValue = syncDip.getNextValue();
+    const float divisionDipValue = divisionDip.getNextValue();
+    const float mute = divisionJump ? divisionMute.getNextValue() : 1.0f;
+
+    f.duck[at] = duckValue * syncDipValue * divisionDipValue;
+    f.feedbackScale[at] = enable * F.k3 * fade * syncDipValue * divisionDipValue * mute;
+    f.mute[at] = mute;
+    f.fade[at] = fade;
+    f.feedbackGain[at] = F.feedbackGain;
+    f.drive[at] = std::fmin (1.5f, F.drive);
+
+    planModulation (F, b.channels, k, r);
+
+    // Mix gains follow the interpolated mix only when it changes.
+    const float m = clampf (lerp (b.mix[0], b.mix[1], t), 0.0f, 1.0f);
+    if (m != lastMixValue)
+    {
+        lastMixValue = m;
+        mixDryGain = std::cos (m * rack::halfPi);
+        mixWetGain = std::sin (m * rack::halfPi);
+    }
+    f.dryGain[at] = mixDryGain;
+    f.wetGain[at] = mixWetGain;
+    f.power[at] = clampf (lerp (b.power[0], b.power[1], t), 0.0f, 1.0f);
+}
+
+// The read position for one sample: gliding through a crossfade or resting on the set time.
+RackDelay::ReadStep RackDelay::stepReadPosition (const FrameParameters& F, double fs) noexcept
+{
+    const float target = crossfadeCounter > 0 ? crossfadeEnd : F.centre;
+    clampedBase = clampPosition (basePosition, F.lower, F.upper);
+    targetPosition = target;
+
+    if (jumpPending && crossfadeCounter <= 0 && cooldown <= 0)
+        startJump (F, fs);
+
+    ReadStep r { crossfadeCounter > 0, 1.0f, 0.0f, 0.0f };
+    if (r.crossfading)
+    {
+        const float p = clampf (1.0f - (float) crossfadeCounter / (float) std::max (crossfadeLength, 1), 0.0f, 1.0f);
+        r.oldGain = std::cos (p * rack::halfPi);
+        r.newGain = std::sin (p * rack::halfPi);
+        r.base = clampPosition (crossfadeStart + (crossfadeEnd - crossfadeStart) * p, F.lower, F.upper);
+    }
+    else
+    {
+        r.base = clampPosition (targetPosition, F.lower, F.upper);
+        clampedBase = targetPosition = r.base;
+    }
+    basePosition = r.base;
+    return r;
+}
+
+void RackDelay::startJump (const FrameParameters& F, double fs) noexcept
+{
+    jumpPending = false;
+    const float end = clampPosition (pendingPosition, F.lower, F.upper);
+    targetPosition = end;
+    crossfadeCounter = crossfadeLength;
+    cooldown = crossfadeLength + cooldownExtra;
+    activeKind = pendingKind;
+    activeKindSet = true;
+    crossfadeStart = clampedBase;
+    crossfadeEnd = end;
+    if (activeKind != DelayJumpKind::division)
+    {
+        setRampAt (divisionMute, 1.0f);
+        return;
+    }
+    // The echoes close over the division dip's 8 ms rather than at once (a jump to 0 would
+    // click) and reopen once closed (endFrame).
+    divisionMute.reset ((int) std::floor (divisionMuteCloseSeconds * fs));
+    setRampAt (divisionMute, 1.0f);
+    orv::setSmoothedTarget (divisionMute, 0.0f);
+    waitingForZero = { true, true };
+    const int wait = std::max (nearest ((synced ? 0.018 : 0.01) * fs), 1);
+    waitCounter = { wait, wait };
+    previousWet = { 0.0f, 0.0f };
+}
+
+// The wander and LFO move each channel's read positions around the base.
+void RackDelay::planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept
+{
+    wanderPhase[0] += wanderIncrement1;
+    if (wanderPhase[0] > twoPi)
+        wanderPhase[0] -= twoPi;
+    wanderPhase[1] += wanderIncrement2;
+    if (wanderPhase[1] > twoPi)
+        wanderPhase[1] -= twoPi;
+    const float wanders[2] = { F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[0]),
+                               F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[1]) };
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float depth = c == 0 ? F.depthLeft : F.depthRight;
+        const float increment = c == 0 ? F.incLeft : F.incRight;
+        auto& phase = lfoPhase[(size_t) c];
+        phase += increment;
+        if (phase > twoPi)
+            phase -= twoPi;
+        float lfo = depth == 0.0f ? 0.0f : std::sin (phase);
+        if (c == 1)
+            lfo = depth == 0.0f ? 0.0f : lfo + (std::sin (phase + F.rightPhaseOffset) - lfo) * F.A;
+
+        const float mod = wanders[c] + lfo * depth;
+        float position, oldPosition;
+        if (! r.crossfading)
+            position = oldPosition = clampf (r.base + mod, 4.0f, F.maxPosition);
+        else
+        {
+            oldPosition = clampf (crossfadeStart + mod, 4.0f, F.maxPosition);
+            position = clampf (crossfadeEnd + mod, 4.0f, F.maxPosition);
+        }
+        frames.position[(size_t) c][(size_t) k] = position;
+        frames.oldPosition[(size_t) c][(size_t) k] = oldPosition;
+        auto& shortest = frames.shortestPosition;
+        shortest = position < shortest ? position : shortest;
+        shortest = oldPosition < shortest ? oldPosition : shortest;
+    }
+}
+
+// A sample's bookkeeping once it is done: the zero waits, the division mute's reopening,
+// the crossfade and the cooldown between jumps.
+void RackDelay::endFrame (bool crossfading, bool divisionJump, double fs) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        if (waitingForZero[(size_t) c] && --waitCounter[(size_t) c] <= 0)
+        {
+            waitCounter[(size_t) c] = 0;
+            waitingForZero[(size_t) c] = false;
+        }
+    if (divisionJump && ! waitingForZero[0] && ! waitingForZero[1] && divisionMute.getTargetValue() < 0.999f
+        && ! divisionMute.isSmoothing())
+    {
+        divisionMute.reset ((int) std::floor ((synced ? 0.016 : 0.01) * fs)); // at rest at 0
+        orv::setSmoothedTarget (divisionMute, 1.0f);
+    }
+
+    if (crossfading && --crossfadeCounter == 0)
+    {
+        clampedBase = basePosition = crossfadeStart = crossfadeEnd;
+        activeKindSet = false;
+    }
+    if (cooldown > 0)
+        --cooldown;
+}
+
+// The echo taps of planned samples [from, to): through a crossfade, the old and new positions
+// in equal power.
+void RackDelay::readTaps (int c, int from, int to) noexcept
+{
+    auto& f = frames;
+    auto& line = c == 0 ? lineLeft : lineRight;
+    auto& y = f.y[(size_t) c];
+    auto& yOld = f.yOld[(size_t) c];
+    const int n = to - from;
+    const bool anyCrossfade = std::any_of (f.crossfading.begin() + from, f.crossfading.begin() + to, [] (bool x) { return x; });
+    if (anyCrossfade)
+        line.readBlockAt (0, f.oldPosition[(size_t) c].data() + from, yOld.data() + from, n);
+    line.readBlockAt (0, f.position[(size_t) c].data() + from, y.data() + from, n);
+    for (int k = from; k < to; ++k)
+    {
+        const auto at = (size_t) k;
+        if (f.crossfading[at])
+            y[at] = yOld[at] * f.oldGain[at] + y[at] * f.newGain[at];
+        else
+            yOld[at] = 0.0f;
+    }
+}
+
+// The right tap's Haas copy, 8 ms late, blended in by the stereo mode.
+void RackDelay::runHaas (int count) noexcept
+{
+    auto& f = frames;
+    Lane late;
+    if (haasLine.canPopBlock (count))
+        haasLine.popThenPushBlock (0, f.y[1].data(), late.data(), count);
+    else
+        for (int k = 0; k < count; ++k)
+        {
+            haasLine.pushSample (0, f.y[1][(size_t) k]);
+            late[(size_t) k] = haasLine.popSample (0);
+        }
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = (size_t) k;
+        f.tap[1][at] = (1.0f - f.haas[at]) * f.y[1][at] + f.haas[at] * late[at];
+    }
+}
+
+// The feedback path of planned samples [from, to): high-passed, driven, soft-clipped and
+// written back with the input. A division jump feeds back only the old tap.
+void RackDelay::feedBack (int channels, int from, int to) noexcept
+{
+    auto& f = frames;
+    std::array<Lane, 2> v;
+    for (int k = from; k < to; ++k)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto at = (size_t) k, ch = (size_t) c;
+            const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
+            float s = finiteOr (feedbackHighPass[ch].processSample (source), 0.0f);
+            s = finiteOr (s * f.drive[at], 0.0f);
+            v[ch][at] = finiteOr (f.x[ch][at] + f.feedbackGain[at] * feedbackSoftClip (s) * f.feedbackScale[at], 0.0f);
+        }
+    lineLeft.skipBlock (0, v[0].data() + from, to - from);
+    if (channels >= 2)
+        lineRight.skipBlock (0, v[1].data() + from, to - from);
+}
+
+// Tone filter, fades, limiter and mix of the planned samples into the output.
+void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        for (int c = 0; c < b.channels; ++c)
+            b.out[c][start + k] = toneAndMixSample (c, k);
+}
+
+float RackDelay::toneAndMixSample (int c, int k) noexcept
+{
+    auto& f = frames;
+    const auto ch = (size_t) c, at = (size_t) k;
+    setToneCutoff (c, f.darkTone[at] ? darkToneCutoffHz : toneCutoffHz);
+    const float filtered = toneFilter[ch].processSample (finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
+
+    if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
+    {
+        firstWetPending = false;
+        orv::setSmoothedTarget (wetFade, 1.0f);
+    }
+
+    float wet = filtered * f.fade[at] * f.duck[at];
+    if (f.divisionJump[at])
+    {
+        const float prev = previousWet[ch];
+        if (waitingForZero[ch]
+            && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+        {
+            waitingForZero[ch] = false;
+            waitCounter[ch] = 0;
+        }
+        wet *= f.mute[at];
+        previousWet[ch] = filtered;
+    }
+
+    // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
+    const float a = std::fabs (wet);
+    const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
+    auto& lg = limiterGain[ch];
+    if (g < lg)
+        lg = g;
+    else
+        lg += release * (1.0f - lg);
+    wet *= lg;
+
+    // The dry path uses the sanitised input; it equals the dry copy for finite input.
+    const float dry = f.x[ch][at];
+    const float mixed = f.dryGain[at] * dry + f.wetGain[at] * wet;
+    return dry + (mixed - dry) * f.power[at];
 }

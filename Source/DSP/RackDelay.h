@@ -9,6 +9,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/TptLowPass.h"
 
 #include <array>
 
@@ -55,15 +56,63 @@ private:
     using MainLine = orv::FractionalDelayLine<orv::Interpolation::lagrange3rd>;
     using HaasLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
 
+    // The block runs in sub-blocks of up to this many samples, stage by stage: every echo
+    // reads further back than that, so a stage's reads never wait for its own writes.
+    static constexpr int subBlockLength = 32;
+    using Lane = std::array<float, subBlockLength>;
+
+    // What a block's samples share: its ramps' end values and its channels.
+    struct BlockInputs
+    {
+        BlockRamps ramps;
+        bool constant;
+        FrameParameters first;
+        float haas[2], enable[2], fade[2], mix[2], power[2];
+        const float* in[2];
+        float* out[2];
+        int n, channels;
+        double fs;
+    };
+
+    // One sub-block's planned samples: inputs, read positions and gains, then the stages'
+    // results.
+    struct Frames
+    {
+        std::array<Lane, 2> x, position, oldPosition, y, yOld, tap;
+        Lane oldGain, newGain, feedbackGain, drive, feedbackScale, fade, duck, mute, haas, power, dryGain, wetGain;
+        std::array<bool, subBlockLength> crossfading, divisionJump, darkTone;
+        float shortestPosition = 0.0f;
+    };
+
+    // The read position's glide for one sample.
+    struct ReadStep
+    {
+        bool crossfading;
+        float oldGain, newGain, base;
+    };
+
     void resetPhases() noexcept;
     void setToneCutoff (int channel, float cutoff) noexcept;
-    float readTap (MainLine& line, float position, bool advance) noexcept;
+    void updateFeedbackHighPass (double fs) noexcept;
+    void runSubBlock (const BlockInputs& b, int start, int count) noexcept;
+    int planFrames (const BlockInputs& b, int start, int count) noexcept;
+    bool nextFrameIsDivisionJump() const noexcept;
+    void planFrame (const BlockInputs& b, int i, int k) noexcept;
+    ReadStep stepReadPosition (const FrameParameters& F, double fs) noexcept;
+    void startJump (const FrameParameters& F, double fs) noexcept;
+    void planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept;
+    void endFrame (bool crossfading, bool divisionJump, double fs) noexcept;
+    void readTaps (int c, int from, int to) noexcept;
+    void runHaas (int count) noexcept;
+    void feedBack (int channels, int from, int to) noexcept;
+    void toneAndMix (const BlockInputs& b, int start, int count) noexcept;
+    float toneAndMixSample (int c, int k) noexcept;
 
     int maximumBlockSize = 0;
     MainLine lineLeft, lineRight;
     std::array<Biquad, 2> feedbackHighPass;
     HaasLine haasLine;
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> toneFilter;
+    std::array<orv::TptLowPass, 2> toneFilter;
     std::array<float, 2> toneCutoff { 7000.0f, 7000.0f };
     juce::AudioBuffer<float> dryBuffer;
     std::array<float, 2> lfoPhase {};
@@ -105,4 +154,6 @@ private:
     std::array<float, 2> limiterGain { 1.0f, 1.0f };
 
     float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
+
+    Frames frames;
 };

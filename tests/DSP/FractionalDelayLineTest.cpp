@@ -105,3 +105,49 @@ TEST (FractionalDelayLine, BlockOfPopsThenPushesIsPopsAndPushesInTurn)
     EXPECT_FALSE (line.canPopBlock (32));
     EXPECT_TRUE (line.canPopBlock (31));
 }
+
+namespace
+{
+// Blocks of reads at moving positions, then pushes, against pops at those positions and
+// pushes in turn: through every wrap of the ring, with reads as close as the block allows
+// (sample i at i + 2) and as far as the line holds.
+template <orv::Interpolation Kind>
+void compareMovingReadsWithTurns (int maxDelay, int blockLength, float nearest)
+{
+    const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
+    orv::FractionalDelayLine<Kind> blocks (maxDelay), turns (maxDelay);
+    blocks.prepare (spec);
+    turns.prepare (spec);
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f), unit (0.0f, 1.0f);
+    std::vector<float> x ((size_t) blockLength), y ((size_t) blockLength), positions ((size_t) blockLength);
+    for (int block = 0; block < 3 * maxDelay / blockLength + 8; ++block)
+    {
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const float lowest = (float) i + nearest;
+            const float u = unit (rng);
+            positions[(size_t) i] = u < 0.2f ? lowest : (u > 0.9f ? (float) maxDelay : lowest + u * ((float) maxDelay - lowest));
+            x[(size_t) i] = value (rng);
+        }
+        blocks.readBlockAt (0, positions.data(), y.data(), blockLength);
+        blocks.skipBlock (0, x.data(), blockLength);
+        for (int i = 0; i < blockLength; ++i)
+        {
+            const float expected = turns.popSample (0, positions[(size_t) i]);
+            turns.pushSample (0, x[(size_t) i]);
+            ASSERT_EQ (y[(size_t) i], expected) << "block " << block << " sample " << i << " at " << positions[(size_t) i];
+        }
+    }
+}
+} // namespace
+
+TEST (FractionalDelayLine, BlockOfMovingReadsThenPushesIsPopsAndPushesInTurn)
+{
+    for (const int blockLength : { 32, 7, 1 })
+    {
+        compareMovingReadsWithTurns<orv::Interpolation::lagrange3rd> (100, blockLength, 2.0f);
+        compareMovingReadsWithTurns<orv::Interpolation::lagrange3rd> (1000, blockLength, 2.0f);
+        compareMovingReadsWithTurns<orv::Interpolation::linear> (100, blockLength, 1.0f);
+    }
+}
