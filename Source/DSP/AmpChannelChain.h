@@ -200,12 +200,14 @@ private:
     void processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processInputMix (float* x, int n) noexcept;
     void processGate (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void updateGateThresholds (float thresholdDb, bool active) noexcept;
     void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
     void processSnapper (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processElegante (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processMorso (float* x, int n, const ParameterSnapshot& s) noexcept;
+    void followMorsoMode (const ParameterSnapshot& s) noexcept;
     void designMorsoMode1 (float drive) noexcept;
     void clearMorsoMode (bool mode) noexcept;
 

@@ -113,14 +113,7 @@ void CabStage::sync (const Settings& s) noexcept
         bypassInitialised = true;
     }
 
-    const float mix = juce::jlimit (0.0f, 1.0f, s.shortRoomMix);
-    if (! roomInitialised)
-    {
-        roomMix.setCurrentAndTargetValue (mix);
-        roomInitialised = true;
-    }
-    orv::setSmoothedTarget (roomMix, mix);
-
+    targetRoomMix (s);
     juce::Reverb::Parameters p;
     p.roomSize = 0.08f + 0.42f * std::pow (roomMix.getCurrentValue(), 1.6f);
     p.damping = 0.5f;
@@ -248,7 +241,8 @@ void CabStage::processSlot (Slot& s, bool running, bool ignored, float* y, int n
     }
 }
 
-void CabStage::processShortRoom (float* x, int n, const Settings& s) noexcept
+// First use: on its value at once.
+void CabStage::targetRoomMix (const Settings& s) noexcept
 {
     const float mix = juce::jlimit (0.0f, 1.0f, s.shortRoomMix);
     if (! roomInitialised)
@@ -257,6 +251,11 @@ void CabStage::processShortRoom (float* x, int n, const Settings& s) noexcept
         roomInitialised = true;
     }
     orv::setSmoothedTarget (roomMix, mix);
+}
+
+void CabStage::processShortRoom (float* x, int n, const Settings& s) noexcept
+{
+    targetRoomMix (s);
 
     if (! roomMix.isSmoothing() && roomMix.getTargetValue() <= 1.0e-6f)
         return;

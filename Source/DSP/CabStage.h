@@ -62,6 +62,7 @@ private:
     void targetSwitches (const Settings& s) noexcept;
     void processSlot (Slot& slot, bool running, bool ignored, float* y, int n, double sampleRate) noexcept;
     void blend (float* x, int n) noexcept;
+    void targetRoomMix (const Settings& s) noexcept;
     void processShortRoom (float* x, int n, const Settings& s) noexcept;
 
     // Switches.

@@ -77,6 +77,22 @@ void AmpChannelChain::processInputMix (float* x, int n) noexcept
 
 // ---- noise gate ------------------------------------------------------------------------------
 
+// The knob opens the gate at -100 dB minus its value: -60 opens at -40 dB, and it closes
+// 6 dB lower.
+void AmpChannelChain::updateGateThresholds (float thresholdDb, bool active) noexcept
+{
+    if (thresholdDb == gateLastThresholdDb)
+        return;
+    gateLastThresholdDb = thresholdDb;
+    gateOpenThreshold = gateCloseThreshold = 0.0f;
+    if (active)
+    {
+        const float openDb = juce::jlimit (-100.0f, 0.0f, -100.0f - thresholdDb);
+        gateOpenThreshold = powerFromDecibels (openDb);
+        gateCloseThreshold = powerFromDecibels (openDb - 6.0f);
+    }
+}
+
 void AmpChannelChain::processGate (float* x, int n, const ParameterSnapshot& s) noexcept
 {
     const float thr = s.gateThreshold;
@@ -92,20 +108,7 @@ void AmpChannelChain::processGate (float* x, int n, const ParameterSnapshot& s) 
         return;
 
     gateReleaseCoeff = activeCrunch ? gateReleaseCrunch : gateReleaseClean;
-
-    if (thr != gateLastThresholdDb)
-    {
-        // The knob opens the gate at -100 dB minus its value: -60 opens at -40 dB, and it
-        // closes 6 dB lower.
-        gateLastThresholdDb = thr;
-        gateOpenThreshold = gateCloseThreshold = 0.0f;
-        if (active)
-        {
-            const float openDb = juce::jlimit (-100.0f, 0.0f, -100.0f - thr);
-            gateOpenThreshold = powerFromDecibels (openDb);
-            gateCloseThreshold = powerFromDecibels (openDb - 6.0f);
-        }
-    }
+    updateGateThresholds (thr, active);
 
     const float cDet = gateDetectorCoeff, cAtt = gateAttackCoeff, cRel = gateReleaseCoeff;
     float p = gatePower, g = gateGain, t = gateTarget;
@@ -250,7 +253,8 @@ void AmpChannelChain::clearMorsoMode (bool mode) noexcept
     morsoSlew = 0.0f;
 }
 
-void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s) noexcept
+// A mode switch fades from the old voice to the new one.
+void AmpChannelChain::followMorsoMode (const ParameterSnapshot& s) noexcept
 {
     morsoRequestedDrive = std::isfinite (s.morsoPedalDrive) ? juce::jlimit (0.0f, 10.0f, s.morsoPedalDrive) : 0.0f;
     morsoRequestedMode = s.morsoPedalType;
@@ -271,7 +275,11 @@ void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s)
         morsoSwitching = true;
         clearMorsoMode (morsoToMode);
     }
+}
 
+void AmpChannelChain::processMorso (float* x, int n, const ParameterSnapshot& s) noexcept
+{
+    followMorsoMode (s);
     orv::setSmoothedTarget (morsoDrive, morsoRequestedDrive);
 
     const bool usesMode1 = morsoRequestedMode || (morsoSwitching && (morsoFromMode || morsoToMode));

@@ -212,6 +212,14 @@ private:
     void updateUnmudSettings() noexcept;
     void updateRackParameters() noexcept;
     void runControlStep (bool first, int hostBufferLength, int numSamples, bool& rackPushed) noexcept;
+    void followHostTempo (int length, bool pushToRack, bool& rackPushed) noexcept;
+    void refreshSnapshot (bool reselectCabs) noexcept;
+    // The stages of processBlockCore.
+    void takeHostInput (juce::AudioBuffer<float>& buffer, int ins, int outs, int numSamples) noexcept;
+    void processMonoPath (juce::AudioBuffer<float>& buffer, int numSamples, bool sumInputs, int outs, bool unmudOn,
+                          bool rackActive) noexcept;
+    void processMonoRack (juce::AudioBuffer<float>& buffer, int numSamples, int outs) noexcept;
+    void processDualMonoPath (juce::AudioBuffer<float>& buffer, int numSamples, bool unmudOn, bool rackActive) noexcept;
     void processUnmud (int numSamples, UnmudProcessor& unit, float* channel) noexcept;
     bool anyCabEngineHasPendingWork() const noexcept;
     void serviceCabEngines();

@@ -61,21 +61,7 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
     const bool first = hostBufferLength > 0;
     const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
     const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
-
-    // One non-finite host sample would otherwise poison the input filters and the gate
-    // detector until the next reset.
-    for (int ch = 0; ch < ins; ++ch)
-    {
-        auto* d = buffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
-    }
-
-    feedTuner (buffer, 0, n);
-
-    for (int ch = ins; ch < outs; ++ch)
-        buffer.clear (ch, 0, n);
+    takeHostInput (buffer, ins, outs, n);
 
     bool rackPushed = false;
     runControlStep (first, hostBufferLength, n, rackPushed);
@@ -97,83 +83,115 @@ void OrvVixAmpAudioProcessor::processBlockCore (juce::AudioBuffer<float>& buffer
     cabEq.updateBypassTarget();
 
     const bool dualMono = ins >= 2 && outs >= 2 && ! stereoChoice;
-    if (! dualMono)
-    {
-        float* mono = monoBuffer.getWritePointer (0);
-        if (ins >= 2 && outs >= 2 && stereoChoice)
-        {
-            juce::FloatVectorOperations::copyWithMultiply (mono, buffer.getReadPointer (0), 0.5f, n);
-            juce::FloatVectorOperations::addWithMultiply (mono, buffer.getReadPointer (1), 0.5f, n);
-        }
-        else
-        {
-            juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
-        }
-
-        juce::dsp::AudioBlock<float> monoBlock (monoBuffer);
-        auto monoPart = monoBlock.getSubBlock (0, (size_t) n);
-        leftChain.process (juce::dsp::ProcessContextReplacing<float> (monoPart), snapshot);
-        cabEq.process (monoBuffer, n, 1);
-        if (unmudOn || unmudLeft.isActive())
-            processUnmud (n, unmudLeft, mono);
-
-        if (rackActive)
-        {
-            stereoBuffer.copyFrom (0, 0, monoBuffer, 0, 0, n);
-            stereoBuffer.copyFrom (1, 0, monoBuffer, 0, 0, n);
-            juce::dsp::AudioBlock<float> stereoBlock (stereoBuffer);
-            auto stereoPart = stereoBlock.getSubBlock (0, (size_t) n);
-            rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
-
-            if (outs < 2)
-            {
-                float* sum = sumBuffer.getWritePointer (0);
-                juce::FloatVectorOperations::copyWithMultiply (sum, stereoBuffer.getReadPointer (0), 0.5f, n);
-                juce::FloatVectorOperations::addWithMultiply (sum, stereoBuffer.getReadPointer (1), 0.5f, n);
-                juce::dsp::AudioBlock<float> sumBlock (sumBuffer);
-                auto sumPart = sumBlock.getSubBlock (0, (size_t) n);
-                outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (sumPart));
-                buffer.copyFrom (0, 0, sumBuffer, 0, 0, n);
-            }
-            else
-            {
-                outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
-                buffer.copyFrom (0, 0, stereoBuffer, 0, 0, n);
-                buffer.copyFrom (1, 0, stereoBuffer, 1, 0, n);
-            }
-        }
-        else
-        {
-            outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (monoPart));
-            for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)
-                buffer.copyFrom (ch, 0, monoBuffer, 0, 0, n);
-        }
-    }
+    if (dualMono)
+        processDualMonoPath (buffer, n, unmudOn, rackActive);
     else
-    {
-        juce::dsp::AudioBlock<float> hostBlock (buffer);
-        auto hostPart = hostBlock.getSubBlock (0, (size_t) n);
-        auto left = hostPart.getSingleChannelBlock (0);
-        auto right = hostPart.getSingleChannelBlock (1);
-        AmpChannelChain::processPair (leftChain, rightChain, juce::dsp::ProcessContextReplacing<float> (left),
-                                      juce::dsp::ProcessContextReplacing<float> (right), snapshot);
-        cabEq.process (buffer, n, 2);
-        if (unmudOn || unmudLeft.isActive() || unmudRight.isActive())
-        {
-            processUnmud (n, unmudLeft, buffer.getWritePointer (0));
-            processUnmud (n, unmudRight, buffer.getWritePointer (1));
-        }
-        auto stereoPart = hostPart.getSubsetChannelBlock (0, 2);
-        if (rackActive)
-            rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
-        outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
-    }
+        processMonoPath (buffer, n, ins >= 2 && outs >= 2 && stereoChoice, outs, unmudOn, rackActive);
 
     runOutputStage (buffer, outs, n, dualMono);
     processedSampleCount.fetch_add ((juce::uint64) n);
 
     if (anyCabEngineHasPendingWork())
         poller.trigger();
+}
+
+void OrvVixAmpAudioProcessor::takeHostInput (juce::AudioBuffer<float>& buffer, int ins, int outs, int n) noexcept
+{
+    // One non-finite host sample would otherwise poison the input filters and the gate
+    // detector until the next reset.
+    for (int ch = 0; ch < ins; ++ch)
+    {
+        auto* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+    }
+
+    feedTuner (buffer, 0, n);
+
+    for (int ch = ins; ch < outs; ++ch)
+        buffer.clear (ch, 0, n);
+}
+
+// One chain on channel 0, or on the mean of both channels when the stereo choice sums them.
+void OrvVixAmpAudioProcessor::processMonoPath (juce::AudioBuffer<float>& buffer, int n, bool sumInputs, int outs,
+                                               bool unmudOn, bool rackActive) noexcept
+{
+    float* mono = monoBuffer.getWritePointer (0);
+    if (sumInputs)
+    {
+        juce::FloatVectorOperations::copyWithMultiply (mono, buffer.getReadPointer (0), 0.5f, n);
+        juce::FloatVectorOperations::addWithMultiply (mono, buffer.getReadPointer (1), 0.5f, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
+    }
+
+    juce::dsp::AudioBlock<float> monoBlock (monoBuffer);
+    auto monoPart = monoBlock.getSubBlock (0, (size_t) n);
+    leftChain.process (juce::dsp::ProcessContextReplacing<float> (monoPart), snapshot);
+    cabEq.process (monoBuffer, n, 1);
+    if (unmudOn || unmudLeft.isActive())
+        processUnmud (n, unmudLeft, mono);
+
+    if (rackActive)
+    {
+        processMonoRack (buffer, n, outs);
+        return;
+    }
+    outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (monoPart));
+    for (int ch = 0; ch < juce::jmin (outs, 2); ++ch)
+        buffer.copyFrom (ch, 0, monoBuffer, 0, 0, n);
+}
+
+// The rack makes the mono signal stereo; a one-output layout takes the mean of its sides.
+void OrvVixAmpAudioProcessor::processMonoRack (juce::AudioBuffer<float>& buffer, int n, int outs) noexcept
+{
+    stereoBuffer.copyFrom (0, 0, monoBuffer, 0, 0, n);
+    stereoBuffer.copyFrom (1, 0, monoBuffer, 0, 0, n);
+    juce::dsp::AudioBlock<float> stereoBlock (stereoBuffer);
+    auto stereoPart = stereoBlock.getSubBlock (0, (size_t) n);
+    rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
+
+    if (outs < 2)
+    {
+        float* sum = sumBuffer.getWritePointer (0);
+        juce::FloatVectorOperations::copyWithMultiply (sum, stereoBuffer.getReadPointer (0), 0.5f, n);
+        juce::FloatVectorOperations::addWithMultiply (sum, stereoBuffer.getReadPointer (1), 0.5f, n);
+        juce::dsp::AudioBlock<float> sumBlock (sumBuffer);
+        auto sumPart = sumBlock.getSubBlock (0, (size_t) n);
+        outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (sumPart));
+        buffer.copyFrom (0, 0, sumBuffer, 0, 0, n);
+    }
+    else
+    {
+        outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
+        buffer.copyFrom (0, 0, stereoBuffer, 0, 0, n);
+        buffer.copyFrom (1, 0, stereoBuffer, 1, 0, n);
+    }
+}
+
+// The two chains in place on the host's two channels, together.
+void OrvVixAmpAudioProcessor::processDualMonoPath (juce::AudioBuffer<float>& buffer, int n, bool unmudOn,
+                                                   bool rackActive) noexcept
+{
+    juce::dsp::AudioBlock<float> hostBlock (buffer);
+    auto hostPart = hostBlock.getSubBlock (0, (size_t) n);
+    auto left = hostPart.getSingleChannelBlock (0);
+    auto right = hostPart.getSingleChannelBlock (1);
+    AmpChannelChain::processPair (leftChain, rightChain, juce::dsp::ProcessContextReplacing<float> (left),
+                                  juce::dsp::ProcessContextReplacing<float> (right), snapshot);
+    cabEq.process (buffer, n, 2);
+    if (unmudOn || unmudLeft.isActive() || unmudRight.isActive())
+    {
+        processUnmud (n, unmudLeft, buffer.getWritePointer (0));
+        processUnmud (n, unmudRight, buffer.getWritePointer (1));
+    }
+    auto stereoPart = hostPart.getSubsetChannelBlock (0, 2);
+    if (rackActive)
+        rack.process (juce::dsp::ProcessContextReplacing<float> (stereoPart), rackSpec, snapshot);
+    outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (stereoPart));
 }
 
 void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, int n, bool& rackPushed) noexcept
@@ -193,29 +211,10 @@ void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, 
         fullRefresh = other || tone || presenceDepth || cabRoomFlag || countdownTick;
     }
 
-    const int previousCab1 = snapshot.cab1Index;
-    const int previousCab2 = snapshot.cab2Index;
-
-    if (first)
-    {
-        if (fullRefresh)
-        {
-            readParameterSnapshot();
-            leftChain.syncToSnapshot (snapshot, preparedSampleRate);
-            rightChain.syncToSnapshot (snapshot, preparedSampleRate);
-            if (cabRoomFlag || snapshot.cab1Index != previousCab1 || snapshot.cab2Index != previousCab2)
-            {
-                leftChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
-                rightChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
-                poller.trigger();
-            }
-            updateOutputGainRamps();
-        }
-        else if (rackFlag)
-        {
-            updateRackParameters();
-        }
-    }
+    if (first && fullRefresh)
+        refreshSnapshot (cabRoomFlag);
+    else if (first && rackFlag)
+        updateRackParameters();
 
     // Cab delays follow their knobs on every block.
     if (direct.cab1Delay != nullptr)
@@ -233,45 +232,7 @@ void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, 
     }
 
     if (snapshot.delayRackOn && snapshot.delayRackSync)
-    {
-        if (auto* head = getPlayHead())
-            if (auto position = head->getPosition())
-                if (auto bpm = position->getBpm())
-                {
-                    const float tempo = (float) *bpm;
-                    if (tempo > 1.0f && std::isfinite (tempo))
-                        hostTempoBpm = tempo;
-                }
-
-        const float target = hostTempoBpm > 1.0f ? hostTempoBpm : 120.0f;
-        if (! tempoRampReady)
-        {
-            const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
-            tempoRamp.reset ((int) std::floor (rate * 0.3));
-            tempoRamp.setCurrentAndTargetValue (target);
-            tempoRampReady = true;
-        }
-        else
-        {
-            orv::setSmoothedTarget (tempoRamp, target); // an unchanged tempo leaves a running glide alone
-        }
-
-        const int length = hostBufferLength > 0 ? hostBufferLength : n;
-        float value = tempoRamp.getCurrentValue();
-        if (length > 0)
-        {
-            value = tempoRamp.getNextValue();
-            tempoRamp.skip (length - 1);
-        }
-        snapshot.tempoBpm = value;
-        rackTempoBpm = value;
-
-        if (! fullRefresh && ! rackFlag)
-        {
-            rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
-            rackPushed = true;
-        }
-    }
+        followHostTempo (hostBufferLength > 0 ? hostBufferLength : n, ! fullRefresh && ! rackFlag, rackPushed);
 
     if (rackFlag || countdownTick)
     {
@@ -282,6 +243,65 @@ void OrvVixAmpAudioProcessor::runControlStep (bool first, int hostBufferLength, 
     // A full refresh or the rack flag count as handled for the still-ringing rack's pushes.
     if (rackFlag || fullRefresh)
         rackPushed = true;
+}
+
+// The whole snapshot read again and handed to the chains; the cab slots take their IRs again
+// when asked to or when a cab index moved.
+void OrvVixAmpAudioProcessor::refreshSnapshot (bool reselectCabs) noexcept
+{
+    const int previousCab1 = snapshot.cab1Index;
+    const int previousCab2 = snapshot.cab2Index;
+    readParameterSnapshot();
+    leftChain.syncToSnapshot (snapshot, preparedSampleRate);
+    rightChain.syncToSnapshot (snapshot, preparedSampleRate);
+    if (reselectCabs || snapshot.cab1Index != previousCab1 || snapshot.cab2Index != previousCab2)
+    {
+        leftChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+        rightChain.selectFactoryIrs (snapshot.cab1Index, snapshot.cab2Index);
+        poller.trigger();
+    }
+    updateOutputGainRamps();
+}
+
+// The delay's tempo in sync mode: the host's, glided over 0.3 s, advanced by the host buffer.
+void OrvVixAmpAudioProcessor::followHostTempo (int length, bool pushToRack, bool& rackPushed) noexcept
+{
+    if (auto* head = getPlayHead())
+        if (auto position = head->getPosition())
+            if (auto bpm = position->getBpm())
+            {
+                const float tempo = (float) *bpm;
+                if (tempo > 1.0f && std::isfinite (tempo))
+                    hostTempoBpm = tempo;
+            }
+
+    const float target = hostTempoBpm > 1.0f ? hostTempoBpm : 120.0f;
+    if (! tempoRampReady)
+    {
+        const double rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+        tempoRamp.reset ((int) std::floor (rate * 0.3));
+        tempoRamp.setCurrentAndTargetValue (target);
+        tempoRampReady = true;
+    }
+    else
+    {
+        orv::setSmoothedTarget (tempoRamp, target); // an unchanged tempo leaves a running glide alone
+    }
+
+    float value = tempoRamp.getCurrentValue();
+    if (length > 0)
+    {
+        value = tempoRamp.getNextValue();
+        tempoRamp.skip (length - 1);
+    }
+    snapshot.tempoBpm = value;
+    rackTempoBpm = value;
+
+    if (pushToRack)
+    {
+        rack.updateParameters (snapshot, rackSpec, rackTempoBpm);
+        rackPushed = true;
+    }
 }
 
 void OrvVixAmpAudioProcessor::updateUnmudSettings() noexcept
