@@ -101,7 +101,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     cab.prepare (spec);
 
     const auto steps = [this] (double seconds) { return chainTimes::steps (sampleRate, seconds); };
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
     for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
@@ -109,7 +109,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto* r : { &morsoDrive, &morsoFade, &channelFade })
         r->reset (steps (fadeSeconds));
 
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
                      &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
                      &sagOnRamp, &valveRamp, &morsoDrive, &morsoFade })
         r->setCurrentAndTargetValue (0.0f);
@@ -123,13 +123,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
         b->clear();
     }
 
-    setGateCoefficients();
-    gateOpen = true;
-    gateGain = gateTarget = 1.0f;
-    gatePower = 0.0f;
-    gateHoldCounter = 0;
-    gateLastThresholdDb = 1000.0f;
-    gateOpenThreshold = gateCloseThreshold = 0.0f;
+    gate.prepare (sampleRate, steps (mixSeconds));
 
     // Fixed gains start on their value.
     auto setFixed = [] (CachedDecibelGain& g, float db) {
@@ -149,7 +143,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     invalidateCaches();
     rebuildAll = false;
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = false;
+    ampOnInitialised = channelInitialised = false;
     brightBlendInitialised = driveBlendInitialised = toneInitialised = false;
 }
 
@@ -167,11 +161,7 @@ void AmpChannelChain::reset()
                      &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
         g->gain.reset();
 
-    gateOpen = true;
-    gateGain = gateTarget = 1.0f;
-    gatePower = 0.0f;
-    gateHoldCounter = 0;
-    gateLastThresholdDb = 1000.0f;
+    gate.reset();
 
     channelFade.setCurrentAndTargetValue (1.0f);
     ampOn.setCurrentAndTargetValue (1.0f);
@@ -195,7 +185,7 @@ void AmpChannelChain::reset()
 
     invalidateCaches();
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = false;
+    ampOnInitialised = channelInitialised = false;
     brightBlendInitialised = driveBlendInitialised = false;
 }
 
@@ -212,13 +202,7 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
     if (sampleRate <= 0.0)
         return;
 
-    setGateCoefficients();
-
-    if (! gateMixInitialised)
-    {
-        gateMix.setCurrentAndTargetValue (s.gateThreshold < -0.05f ? 1.0f : 0.0f);
-        gateMixInitialised = true;
-    }
+    gate.sync (NoiseGate::Settings::from (s), sampleRate);
     if (! toneInitialised)
     {
         const float values[] = { s.ampBass, s.ampMid, s.ampTreble, s.ampPresence, s.ampDepth };
@@ -233,16 +217,6 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
     }
     rebuildCoefficients (s);
     cab.sync (CabStage::Settings::from (s));
-}
-
-void AmpChannelChain::setGateCoefficients() noexcept
-{
-    const auto coeff = [this] (double seconds) { return orv::design::decayPerSampleDouble (seconds, sampleRate); };
-    gateHoldLength = juce::roundToInt (0.02 * sampleRate);
-    gateDetectorCoeff = coeff (0.01);
-    gateAttackCoeff = coeff (0.0001);
-    gateReleaseCrunch = coeff (0.025);
-    gateReleaseClean = coeff (0.05);
 }
 
 // ---- block orchestration -----------------------------------------------------------------------
@@ -316,7 +290,7 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
 
     processInputStage (lanes, n, s);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.processGate (x, n, s);
+        c.gate.process (x, n, NoiseGate::Settings::from (s), c.activeCrunch);
         c.processPedals (x, n, s);
     });
     processAmp (lanes, n, s);

@@ -11,6 +11,7 @@
 #include "DSP/CabIrEngine.h"
 #include "DSP/CabStage.h"
 #include "DSP/ChainUtilities.h"
+#include "DSP/NoiseGate.h"
 #include "DSP/ParameterSnapshot.h"
 
 #include <array>
@@ -109,18 +110,8 @@ public:
     bool isCrunchActive() const noexcept { return activeCrunch; }
     bool isSwitchingChannel() const noexcept { return switchingChannel; }
 
-    struct GateView
-    {
-        float gain;
-        bool open;
-        int holdCounter;
-        int holdLength;
-        float openThreshold, closeThreshold; // as power
-    };
-    GateView getGateState() const noexcept
-    {
-        return { gateGain, gateOpen, gateHoldCounter, gateHoldLength, gateOpenThreshold, gateCloseThreshold };
-    }
+    using GateView = NoiseGate::View;
+    GateView getGateState() const noexcept { return gate.getState(); }
 
     struct MorsoView
     {
@@ -199,8 +190,6 @@ private:
     static void processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processInputMix (float* x, int n) noexcept;
-    void processGate (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void updateGateThresholds (float thresholdDb, bool active) noexcept;
     void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
@@ -247,7 +236,6 @@ private:
     Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
     void setSnapperTimes (float snap) noexcept;
-    void setGateCoefficients() noexcept;
 
     // ---- members -------------------------------------------------------------------------------
     std::array<Biquad, numFilters> filters;
@@ -256,18 +244,7 @@ private:
     CachedDecibelGain inputGain;
     Ramp hpfMix;
 
-    // Gate.
-    float gatePower = 0.0f;
-    float gateGain = 1.0f, gateTarget = 1.0f;
-    int gateHoldCounter = 0;
-    bool gateOpen = true;
-    float gateDetectorCoeff = 0.0f, gateAttackCoeff = 0.0f, gateReleaseCoeff = 0.0f;
-    int gateHoldLength = 0;
-    float gateReleaseCrunch = 0.0f, gateReleaseClean = 0.0f;
-    float gateLastThresholdDb = 1000.0f;
-    float gateOpenThreshold = 0.0f, gateCloseThreshold = 0.0f;
-    Ramp gateMix;
-    bool gateMixInitialised = false;
+    NoiseGate gate;
 
     // SNAPPER.
     juce::dsp::BallisticsFilter<float> snapDetector;

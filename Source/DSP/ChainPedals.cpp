@@ -1,4 +1,4 @@
-// The chain's first stages, on the audio thread: input gain and high-pass, noise gate, and
+// The chain's first stages, on the audio thread: input gain and high-pass, and
 // the SNAPPER, ELEGANTE and MORSO pedals (each inside the common on/off mix frame).
 #include "DSP/AmpChannelChain.h"
 #include "DSP/FastMath.h"
@@ -26,13 +26,6 @@ MorsoDriveMap mapMorsoDrive (float d) noexcept
              1.0f / (0.4f * mix * gainExtra + 1.0f) };
 }
 
-float powerFromDecibels (float db) noexcept
-{
-    if (db <= -100.0f)
-        return 0.0f;
-    const float a = std::pow (10.0f, db / 20.0f);
-    return a * a;
-}
 } // namespace
 
 // ---- input stage -----------------------------------------------------------------------------
@@ -73,92 +66,6 @@ void AmpChannelChain::processInputMix (float* x, int n) noexcept
     const float* copy = secondBuffer.getReadPointer (0);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] + (copy[i] - x[i]) * hpfMix.getNextValue();
-}
-
-// ---- noise gate ------------------------------------------------------------------------------
-
-// The knob opens the gate at -100 dB minus its value: -60 opens at -40 dB, and it closes
-// 6 dB lower.
-void AmpChannelChain::updateGateThresholds (float thresholdDb, bool active) noexcept
-{
-    if (thresholdDb == gateLastThresholdDb)
-        return;
-    gateLastThresholdDb = thresholdDb;
-    gateOpenThreshold = gateCloseThreshold = 0.0f;
-    if (active)
-    {
-        const float openDb = juce::jlimit (-100.0f, 0.0f, -100.0f - thresholdDb);
-        gateOpenThreshold = powerFromDecibels (openDb);
-        gateCloseThreshold = powerFromDecibels (openDb - 6.0f);
-    }
-}
-
-void AmpChannelChain::processGate (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float thr = s.gateThreshold;
-    const bool active = thr < -0.05f;
-    if (! gateMixInitialised)
-    {
-        gateMix.setCurrentAndTargetValue (active ? 1.0f : 0.0f);
-        gateMixInitialised = true;
-    }
-    orv::setSmoothedTarget (gateMix, active ? 1.0f : 0.0f);
-
-    if (! gateMix.isSmoothing() && gateMix.getCurrentValue() <= 0.0001f && ! active)
-        return;
-
-    gateReleaseCoeff = activeCrunch ? gateReleaseCrunch : gateReleaseClean;
-    updateGateThresholds (thr, active);
-
-    const float cDet = gateDetectorCoeff, cAtt = gateAttackCoeff, cRel = gateReleaseCoeff;
-    float p = gatePower, g = gateGain, t = gateTarget;
-    int hold = gateHoldCounter;
-    bool open = gateOpen;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float in = x[i];
-        p = in * in * (1.0f - cDet) + cDet * p;
-
-        if (! active)
-        {
-            t = 1.0f;
-            open = true;
-            hold = 0;
-            g = (g - 1.0f) * cAtt + 1.0f;
-        }
-        else
-        {
-            if (open)
-            {
-                if (p >= gateCloseThreshold)
-                    hold = gateHoldLength;
-                else if (hold > 0)
-                    --hold;
-                else
-                {
-                    open = false;
-                    t = 0.0f;
-                }
-            }
-            else if (p > gateOpenThreshold)
-            {
-                open = true;
-                t = 1.0f;
-                hold = gateHoldLength;
-            }
-            const float c = t > g ? cAtt : cRel;
-            g = (g - t) * c + t;
-        }
-
-        x[i] = in + (in * g - in) * gateMix.getNextValue();
-    }
-
-    gatePower = p;
-    gateGain = g;
-    gateTarget = t;
-    gateHoldCounter = hold;
-    gateOpen = open;
 }
 
 // ---- SNAPPER ---------------------------------------------------------------------------------
