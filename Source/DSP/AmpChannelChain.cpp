@@ -60,10 +60,7 @@ bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
 }
 } // namespace
 
-AmpChannelChain::AmpChannelChain()
-{
-    caches.fill (cacheInvalid);
-}
+AmpChannelChain::AmpChannelChain() = default;
 
 // ---- life cycle ----------------------------------------------------------------------------
 
@@ -72,27 +69,20 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     spec.numChannels = 1;
     spec.maximumBlockSize = juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
-    sampleRate = spec.sampleRate;
-    if (sampleRate <= 0.0)
+    ctx.sampleRate = spec.sampleRate;
+    if (ctx.sampleRate <= 0.0)
         return;
 
     // Filters: fixed designs for this rate; knob-driven ones start as second-order
     // pass-throughs until the next synchronisation designs them.
     designFixedFilters (true);
 
-    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
-    {
-        g->gain.prepare (spec);
-        g->gain.setRampDurationSeconds (mixSeconds);
-        g->gain.reset();
-    }
-
-    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
-    {
-        b->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-        b->prepare (spec);
-    }
+    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
+        prepareGain (*g, spec);
+    for (auto* b : { &sagFollower, &preampFollower })
+        prepareFollower (*b, spec);
+    snapper.prepare (spec);
+    elegante.prepare (spec);
     sagFollower.setAttackTime (10.0f);
     sagFollower.setReleaseTime (200.0f);
     preampFollower.setAttackTime (1.0f);
@@ -100,45 +90,40 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     cab.prepare (spec);
 
-    const auto steps = [this] (double seconds) { return chainTimes::steps (sampleRate, seconds); };
+    const auto steps = [this] (double seconds) { return chainTimes::steps (ctx.sampleRate, seconds); };
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
     for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
         r->reset (steps (switchSeconds));
-    for (auto* r : { &morsoDrive, &morsoFade, &channelFade })
-        r->reset (steps (fadeSeconds));
+    channelFade.reset (steps (fadeSeconds));
 
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
                      &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
-                     &sagOnRamp, &valveRamp, &morsoDrive, &morsoFade })
+                     &sagOnRamp, &valveRamp })
         r->setCurrentAndTargetValue (0.0f);
     for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
     sagDepthRamp.setCurrentAndTargetValue (sagDepth);
 
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
+    for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
     {
         b->setSize (1, (int) spec.maximumBlockSize, false, true, false);
         b->clear();
     }
 
-    gate.prepare (sampleRate, steps (mixSeconds));
+    gate.prepare (ctx.sampleRate, steps (mixSeconds));
 
     // Fixed gains start on their value.
     auto setFixed = [] (CachedDecibelGain& g, float db) {
         setGainDecibelsCached (g, db);
         g.gain.reset();
     };
-    setFixed (eleganteTrim, -10.0f);
     setFixed (cleanTrim, 1.0f);
     commonGain.gain.setGainLinear (1.6f);
     commonGain.gain.reset();
 
-    morsoOutput1 = std::pow (10.0f, 0.5f / 20.0f);
-    morsoOutput0 = std::pow (10.0f, -5.0f / 20.0f);
-    morsoSlew = 0.0f;
-    designMorsoMode1 (morsoRequestedDrive);
+    morso.prepare (spec, steps (fadeSeconds));
 
     invalidateCaches();
     rebuildAll = false;
@@ -149,17 +134,18 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void AmpChannelChain::reset()
 {
-    for (auto& f : filters)
+    for (auto& f : ctx.filters)
         f.reset();
-    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
+    for (auto* b : { &sagFollower, &preampFollower })
         b->reset();
     cab.reset();
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
+    for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
         b->clear();
 
-    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
+    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
         g->gain.reset();
+    snapper.reset();
+    elegante.reset();
 
     gate.reset();
 
@@ -171,14 +157,7 @@ void AmpChannelChain::reset()
     valveRamp.setCurrentAndTargetValue (0.0f);
     padeDrive.setCurrentAndTargetValue (1.0f);
 
-    // MORSO settles on what was last asked of it.
-    morsoSlew = 0.0f;
-    morsoCurrentMode = morsoFromMode = morsoToMode = morsoRequestedMode;
-    morsoSwitching = false;
-    morsoFade.setCurrentAndTargetValue (1.0f);
-    morsoDrive.setCurrentAndTargetValue (morsoRequestedDrive);
-    if (sampleRate > 0.0)
-        designMorsoMode1 (morsoRequestedDrive);
+    morso.reset();
 
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp })
         r->setCurrentAndTargetValue (0.0f);
@@ -193,16 +172,16 @@ void AmpChannelChain::reset()
 
 void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSampleRate) noexcept
 {
-    if (newSampleRate > 0.0 && newSampleRate != sampleRate)
+    if (newSampleRate > 0.0 && newSampleRate != ctx.sampleRate)
     {
-        sampleRate = newSampleRate;
+        ctx.sampleRate = newSampleRate;
         rebuildAll = true;
         invalidateCaches();
     }
-    if (sampleRate <= 0.0)
+    if (ctx.sampleRate <= 0.0)
         return;
 
-    gate.sync (NoiseGate::Settings::from (s), sampleRate);
+    gate.sync (NoiseGate::Settings::from (s), ctx.sampleRate);
     if (! toneInitialised)
     {
         const float values[] = { s.ampBass, s.ampMid, s.ampTreble, s.ampPresence, s.ampDepth };
@@ -242,7 +221,7 @@ void AmpChannelChain::process (const juce::dsp::ProcessContextReplacing<float>& 
     float* x = block.getChannelPointer (0);
     const int total = (int) block.getNumSamples();
 
-    if (sampleRate <= 0.0 || dryBuffer.getNumSamples() == 0)
+    if (ctx.sampleRate <= 0.0 || ctx.dryBuffer.getNumSamples() == 0)
     {
         juce::FloatVectorOperations::clear (x, total);
         return;
@@ -262,7 +241,7 @@ void AmpChannelChain::processPair (AmpChannelChain& left, AmpChannelChain& right
 
     auto& l = leftContext.getOutputBlock();
     auto& r = rightContext.getOutputBlock();
-    const auto ready = [] (const AmpChannelChain& c) { return c.sampleRate > 0.0 && c.dryBuffer.getNumSamples() > 0; };
+    const auto ready = [] (const AmpChannelChain& c) { return c.ctx.sampleRate > 0.0 && c.ctx.dryBuffer.getNumSamples() > 0; };
     const int total = (int) l.getNumSamples();
     const int piece = left.pieceLength();
     // Chains that cannot move together (never so in the processor) go one after the other.
@@ -290,7 +269,7 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
 
     processInputStage (lanes, n, s);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.gate.process (x, n, NoiseGate::Settings::from (s), c.activeCrunch);
+        c.gate.process (x, n, NoiseGate::Settings::from (s), c.ctx.activeCrunch);
         c.processPedals (x, n, s);
     });
     processAmp (lanes, n, s);
@@ -299,9 +278,12 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
 
 void AmpChannelChain::processPedals (float* x, int n, const ParameterSnapshot& s) noexcept
 {
-    runPedal (snapMix, s.snapPedalOn, x, n, [this, &s] (float* y, int len) { processSnapper (y, len, s); });
-    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &s] (float* y, int len) { processElegante (y, len, s); });
-    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &s] (float* y, int len) { processMorso (y, len, s); });
+    const auto snap = SnapperPedal::Settings::from (s);
+    const auto eleg = ElegantePedal::Settings::from (s);
+    const auto fuzz = MorsoPedal::Settings::from (s);
+    runPedal (snapMix, s.snapPedalOn, x, n, [this, &snap] (float* y, int len) { snapper.process (y, len, snap); });
+    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &eleg] (float* y, int len) { elegante.process (y, len, eleg); });
+    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &fuzz] (float* y, int len) { morso.process (y, len, fuzz); });
 }
 
 // The amp tab's bypass: the amp section runs while it is on or ramping, crossfaded with the
@@ -331,11 +313,11 @@ void AmpChannelChain::processAmp (const Lanes& lanes, int n, const ParameterSnap
         return;
 
     if (ramping[0])
-        lanes.each ([n] (AmpChannelChain& c, float* x) { juce::FloatVectorOperations::copy (c.dryBuffer.getWritePointer (0), x, n); });
+        lanes.each ([n] (AmpChannelChain& c, float* x) { juce::FloatVectorOperations::copy (c.ctx.dryBuffer.getWritePointer (0), x, n); });
     processAmpSection (lanes, n, s);
     if (ramping[0])
         lanes.each ([n] (AmpChannelChain& c, float* x) {
-            const float* dry = c.dryBuffer.getReadPointer (0);
+            const float* dry = c.ctx.dryBuffer.getReadPointer (0);
             for (int i = 0; i < n; ++i)
                 x[i] = dry[i] + (x[i] - dry[i]) * c.ampOn.getNextValue();
         });
@@ -346,7 +328,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     const bool requested = s.channel2Selected;
     if (! channelInitialised)
     {
-        activeCrunch = pendingCrunch = requested;
+        ctx.activeCrunch = pendingCrunch = requested;
         switchingChannel = false;
         channelFade.setCurrentAndTargetValue (1.0f);
         channelInitialised = true;
@@ -356,7 +338,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
 
     if (! switchingChannel)
     {
-        if (requested != activeCrunch)
+        if (requested != ctx.activeCrunch)
         {
             pendingCrunch = requested;
             switchingChannel = true;
@@ -365,7 +347,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
         return;
     }
 
-    if (requested == activeCrunch)
+    if (requested == ctx.activeCrunch)
     {
         switchingChannel = false;
         orv::setSmoothedTarget (channelFade, 1.0f);
@@ -376,7 +358,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     // The old channel has faded out completely: the new one takes over and fades in.
     if (! channelFade.isSmoothing() && channelFade.getCurrentValue() <= 0.0001f)
     {
-        activeCrunch = pendingCrunch;
+        ctx.activeCrunch = pendingCrunch;
         switchingChannel = false;
         orv::setSmoothedTarget (channelFade, 1.0f);
         designVoicing4();
@@ -412,7 +394,7 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
         return;
 
     const bool mixing = ramping || mix.getCurrentValue() < 0.9999f || mix.getTargetValue() < 0.9999f;
-    float* dry = generalBuffer.getWritePointer (0);
+    float* dry = ctx.generalBuffer.getWritePointer (0);
     if (mixing)
         juce::FloatVectorOperations::copy (dry, x, n);
 
@@ -425,27 +407,22 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
 
 // ---- coefficient designs -----------------------------------------------------------------------
 
-void AmpChannelChain::design (Filter f, const FilterDesign& d) noexcept
-{
-    applyFilterDesign (filter (f), d, sampleRate);
-}
-
 void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
 {
     for (int i = 0; i < numFilters; ++i)
     {
         const auto f = (Filter) i;
         FilterDesign d;
-        if (fixedDesign (f, sampleRate, activeCrunch, d))
+        if (fixedDesign (f, ctx.sampleRate, ctx.activeCrunch, d))
         {
-            design (f, d);
+            ctx.design (f, d);
             if (installAndClear)
-                filter (f).reset();
+                ctx.filter (f).reset();
         }
         else if (installAndClear)
         {
-            filter (f).setIdentity();
-            filter (f).reset();
+            ctx.filter (f).setIdentity();
+            ctx.filter (f).reset();
         }
     }
 }
@@ -453,24 +430,15 @@ void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
 void AmpChannelChain::designVoicing4() noexcept
 {
     FilterDesign d;
-    fixedDesign (Filter::voicing4, sampleRate, activeCrunch, d);
-    design (Filter::voicing4, d);
-    caches[(size_t) Cache::voicing4] = (float) d.gainDb;
-}
-
-bool AmpChannelChain::moved (Cache c, float v) noexcept
-{
-    auto& cached = caches[(size_t) c];
-    if (std::abs (v - cached) <= 0.0001f)
-        return false;
-    cached = v;
-    return true;
+    fixedDesign (Filter::voicing4, ctx.sampleRate, ctx.activeCrunch, d);
+    ctx.design (Filter::voicing4, d);
+    ctx.caches[(size_t) ChainContext::Cache::voicing4] = (float) d.gainDb;
 }
 
 void AmpChannelChain::invalidateCaches() noexcept
 {
-    caches.fill (cacheInvalid);
-    morsoLastDrive = -1000.0f;
+    ctx.invalidateCaches();
+    morso.invalidate();
 }
 
 void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
@@ -481,64 +449,42 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
         designFixedFilters (false);
     }
 
-    if (moved (Cache::inputHpfOff, 40.0f))
-        design (Filter::inputHpfOff, { Type::highPass, 40, 0.707, 0 });
-    if (moved (Cache::inputHpfOn, 180.0f))
-        design (Filter::inputHpfOn, { Type::highPass, 180, 0.707, 0 });
-    if (moved (Cache::preampHighPass, s.preampHighPassFreq))
-        design (Filter::crunchPreampHighPass, { Type::highPass, s.preampHighPassFreq, 0.7, 0 });
+    if (ctx.moved (ChainContext::Cache::inputHpfOff, 40.0f))
+        ctx.design (Filter::inputHpfOff, { Type::highPass, 40, 0.707, 0 });
+    if (ctx.moved (ChainContext::Cache::inputHpfOn, 180.0f))
+        ctx.design (Filter::inputHpfOn, { Type::highPass, 180, 0.707, 0 });
+    if (ctx.moved (ChainContext::Cache::preampHighPass, s.preampHighPassFreq))
+        ctx.design (Filter::crunchPreampHighPass, { Type::highPass, s.preampHighPassFreq, 0.7, 0 });
 
-    const float lowPassMax = (float) juce::jmin (18000.0, 0.45 * sampleRate);
+    const float lowPassMax = (float) juce::jmin (18000.0, 0.45 * ctx.sampleRate);
     const float lowPass = juce::jlimit (10.0f, lowPassMax, s.preampLowPassFreq);
-    if (moved (Cache::preampLowPass, lowPass))
-        design (Filter::crunchPreampLowPass, { Type::lowPass, lowPass, 0.7, 0 });
+    if (ctx.moved (ChainContext::Cache::preampLowPass, lowPass))
+        ctx.design (Filter::crunchPreampLowPass, { Type::lowPass, lowPass, 0.7, 0 });
 
-    const float inputLowPass = (float) juce::jmin (0.45 * sampleRate, 10000.0);
-    if (moved (Cache::preampInput, inputLowPass))
-        design (Filter::crunchPreampInput, { Type::lowPass, inputLowPass, 0.707, 0 });
+    const float inputLowPass = (float) juce::jmin (0.45 * ctx.sampleRate, 10000.0);
+    if (ctx.moved (ChainContext::Cache::preampInput, inputLowPass))
+        ctx.design (Filter::crunchPreampInput, { Type::lowPass, inputLowPass, 0.707, 0 });
 
-    if (moved (Cache::eleganteLowCut, 250.0f))
-        design (Filter::eleganteLowCut, { Type::highPass, 250, 0.7, 0 });
-    const float tone = s.elegantePedalTone;
-    if (moved (Cache::eleganteTone, tone))
-        design (Filter::eleganteTone, { Type::lowPass, 400.0 + 360.0 * tone, 0.7 + 0.05 * tone, 0 });
-    if (moved (Cache::eleganteBite, s.elegantePedalBite))
-        design (Filter::eleganteBite, { Type::peak, 2300, 0.7, 1.2 * s.elegantePedalBite });
-    if (moved (Cache::voicing4, activeCrunch ? 4.0f : 3.0f))
+    elegante.design (ElegantePedal::Settings::from (s));
+    if (ctx.moved (ChainContext::Cache::voicing4, ctx.activeCrunch ? 4.0f : 3.0f))
         designVoicing4();
-
-    design (Filter::eleganteHighCut, { Type::lowPass, 4000, 0.7, 0 });
-    setSnapperTimes (s.snapPedalSnap);
-}
-
-void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
-{
-    runFilters ({ f }, x, n);
+    snapper.setTimes (s.snapPedalSnap);
 }
 
 void AmpChannelChain::runFilters (const Lanes& lanes, std::initializer_list<Filter> cascade, Buffer where, int n) noexcept
 {
-    Biquad* sections[2][numFilters];
+    Biquad* sections[2][numChainFilters];
     float* buffers[2];
     for (int k = 0; k < lanes.count; ++k)
     {
         auto& c = *lanes.chains[k];
         int count = 0;
         for (auto f : cascade)
-            sections[k][count++] = &c.filter (f);
-        buffers[k] = where == Buffer::main ? lanes.x[k] : c.generalBuffer.getWritePointer (0);
+            sections[k][count++] = &c.ctx.filter (f);
+        buffers[k] = where == Buffer::main ? lanes.x[k] : c.ctx.generalBuffer.getWritePointer (0);
     }
     if (lanes.count == 2)
         Biquad::processCascadePair (sections[0], sections[1], (int) cascade.size(), buffers[0], buffers[1], n);
     else
         Biquad::processCascade (sections[0], (int) cascade.size(), buffers[0], n);
-}
-
-void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept
-{
-    Biquad* sections[numFilters];
-    int count = 0;
-    for (auto f : cascade)
-        sections[count++] = &filter (f);
-    Biquad::processCascade (sections, count, x, n);
 }

@@ -10,6 +10,8 @@
 #include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/CabStage.h"
+#include "DSP/ChainContext.h"
+#include "DSP/ChainPedalUnits.h"
 #include "DSP/ChainUtilities.h"
 #include "DSP/NoiseGate.h"
 #include "DSP/ParameterSnapshot.h"
@@ -19,59 +21,8 @@
 class AmpChannelChain
 {
 public:
-    // Every second-order filter of the chain, by role.
-    enum class Filter : int
-    {
-        inputHpfOff,       // 40 Hz, used while the amp HPF switch is off
-        inputHpfOn,        // 180 Hz
-        eleganteLowCut,
-        eleganteMid,
-        eleganteHighCut,
-        eleganteTone,
-        eleganteBite,
-        morsoHighPass15,   // mode 0
-        morsoPeak45,       // mode 0
-        morsoLowShelf90,   // mode 1, follows the drive
-        morsoPeak1500,     // mode 1
-        morsoPeak5000,     // mode 1, Q 0.707, follows the drive
-        morsoPeak5000Wide, // mode 1, Q 0.3, follows the drive
-        brightBlendShelf,  // 2200 Hz +12 dB, CLEAN bright blend and CRUNCH drive blend
-        brightSwitchShelf, // 3000 Hz +8 dB
-        cleanBass,
-        cleanMid,
-        cleanTreble,
-        cleanPostShelf,
-        cleanPostPeak,
-        crunchTight,
-        crunchBass,
-        crunchMid,
-        crunchTreble,
-        crunchPreampInput,
-        crunchPreampPeak,
-        crunchPreampHighPass,
-        crunchPreampLowPass,
-        crunchPreampOutput,
-        powerAmpLowShelf,
-        powerAmpPeak,
-        powerAmpHighShelf,
-        crunchPeak2400,
-        crunchPeak5500,
-        crunchMidPeak,
-        crunchTreblePeak,
-        depth,
-        presence,
-        upperPresence,
-        voicing1,
-        voicing2,
-        voicing3,
-        voicing4,
-        voicing5,
-        voicing6,
-        voicing7,
-        voicing8,
-        count
-    };
-    static constexpr int numFilters = (int) Filter::count;
+    using Filter = ChainFilter;
+    static constexpr int numFilters = numChainFilters;
 
     AmpChannelChain();
 
@@ -103,61 +54,22 @@ public:
     void serviceCabIrs() { cab.serviceIrs(); }
     CabIrEngine& getCabEngine (int slot) noexcept { return cab.engine (slot); }
 
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return ctx.sampleRate; }
 
     // Read-only views for tests and diagnostics.
-    const Biquad& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
-    bool isCrunchActive() const noexcept { return activeCrunch; }
+    const Biquad& getFilter (Filter f) const noexcept { return ctx.filter (f); }
+    bool isCrunchActive() const noexcept { return ctx.activeCrunch; }
     bool isSwitchingChannel() const noexcept { return switchingChannel; }
 
     using GateView = NoiseGate::View;
     GateView getGateState() const noexcept { return gate.getState(); }
 
-    struct MorsoView
-    {
-        bool currentMode, switching, fromMode, toMode;
-        float fade;
-    };
-    MorsoView getMorsoState() const noexcept
-    {
-        return { morsoCurrentMode, morsoSwitching, morsoFromMode, morsoToMode, morsoFade.getCurrentValue() };
-    }
+    using MorsoView = MorsoPedal::View;
+    MorsoView getMorsoState() const noexcept { return morso.getState(); }
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Knob-derived values that decide when a coefficient set is redesigned.
-    enum class Cache : int
-    {
-        inputHpfOff,
-        inputHpfOn,
-        preampHighPass,
-        preampLowPass,
-        preampInput,
-        eleganteLowCut,
-        eleganteTone,
-        eleganteBite,
-        voicing4,
-        cleanBass,
-        cleanMid,
-        cleanTreble,
-        crunchBass,
-        crunchMid,
-        crunchTreble,
-        crunchMidFrequency,
-        crunchMidGain,
-        crunchTrebleDriven,
-        depth,
-        presence,
-        upperPresence,
-        count
-    };
-    static constexpr float cacheInvalid = 1.0e9f;
-
-    struct Tone
-    {
-        float bass, mid, treble, presence, depth;
-    };
 
     // One chain, or the two chains of a dual-mono pair, through a stage together: each runs
     // its own part of the stage in turn, and their filter cascades share one pass.
@@ -193,12 +105,6 @@ private:
     void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
-    void processSnapper (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processElegante (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processMorso (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void followMorsoMode (const ParameterSnapshot& s) noexcept;
-    void designMorsoMode1 (float drive) noexcept;
-    void clearMorsoMode (bool mode) noexcept;
 
     static void processAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     static void processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
@@ -227,49 +133,28 @@ private:
     void designFixedFilters (bool installAndClear) noexcept;
     void rebuildCoefficients (const ParameterSnapshot& s) noexcept;
     void designVoicing4() noexcept;
-    void design (Filter f, const FilterDesign& d) noexcept;
-    // True (and the cache updated) when v moved by more than 0.0001 from the cached value.
-    bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
-    void runFilter (Filter f, float* x, int n) noexcept;
-    void runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept;
-    Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
-    void setSnapperTimes (float snap) noexcept;
 
     // ---- members -------------------------------------------------------------------------------
-    std::array<Biquad, numFilters> filters;
-
     // Input section.
     CachedDecibelGain inputGain;
     Ramp hpfMix;
 
+    ChainContext ctx; // before the units that keep a reference to it
+
     NoiseGate gate;
 
-    // SNAPPER.
-    juce::dsp::BallisticsFilter<float> snapDetector;
-    CachedDecibelGain snapMakeup, snapOutput;
-
-    // ELEGANTE.
-    CachedDecibelGain eleganteDrive, eleganteTrim, eleganteLevel;
+    SnapperPedal snapper;
+    ElegantePedal elegante { ctx };
+    MorsoPedal morso { ctx };
     Ramp snapMix, eleganteMix, morsoMix;
-
-    // MORSO.
-    CachedDecibelGain morsoLevel;
-    float morsoSlew = 0.0f;
-    float morsoOutput1 = 1.0f, morsoOutput0 = 1.0f;
-    float morsoRequestedDrive = 0.0f;
-    bool morsoRequestedMode = false, morsoCurrentMode = false, morsoSwitching = false;
-    bool morsoFromMode = false, morsoToMode = false;
-    Ramp morsoDrive, morsoFade;
-    float morsoLastDrive = -1000.0f;
 
     // Amp section and channel switch.
     Ramp ampOn;
     bool ampOnInitialised = false;
-    juce::AudioBuffer<float> dryBuffer;
     Ramp channelFade;
-    bool channelInitialised = false, activeCrunch = false, switchingChannel = false, pendingCrunch = false;
+    bool channelInitialised = false, switchingChannel = false, pendingCrunch = false;
 
     // CLEAN.
     CachedDecibelGain cleanVol1;
@@ -294,17 +179,12 @@ private:
     Ramp valveRamp;
     CachedDecibelGain ampOutput;
 
-    std::array<float, (size_t) Cache::count> caches;
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
-    Tone tone {};                  // their values for the piece being processed
     bool toneInitialised = false;
 
     CabStage cab; // the cab slots, their blend and the short room
 
-    juce::AudioBuffer<float> generalBuffer, secondBuffer;
-
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
-    double sampleRate = 0.0;
     bool rebuildAll = false;
 
     JUCE_DECLARE_NON_COPYABLE (AmpChannelChain)

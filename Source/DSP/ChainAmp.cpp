@@ -29,14 +29,14 @@ void AmpChannelChain::advanceToneRamps (int n, const ParameterSnapshot& s) noexc
         orv::setSmoothedTarget (toneRamps[i], targets[i]);
         v[i] = takeBlockRampValue (n, toneRamps[i]);
     }
-    tone = { v[0], v[1], v[2], v[3], v[4] };
+    ctx.tone = { v[0], v[1], v[2], v[3], v[4] };
 }
 
 void AmpChannelChain::processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     lanes.each ([&] (AmpChannelChain& c, float*) { c.advanceToneRamps (n, s); });
     // Chains on different channels (one has switched already) go their own ways.
-    if (lanes.count == 2 && lanes.chains[0]->activeCrunch != lanes.chains[1]->activeCrunch)
+    if (lanes.count == 2 && lanes.chains[0]->ctx.activeCrunch != lanes.chains[1]->ctx.activeCrunch)
     {
         processAmpStages (lanes.single (0), n, s);
         processAmpStages (lanes.single (1), n, s);
@@ -47,7 +47,7 @@ void AmpChannelChain::processAmpSection (const Lanes& lanes, int n, const Parame
 
 void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    const bool crunch = lanes.chains[0]->activeCrunch;
+    const bool crunch = lanes.chains[0]->ctx.activeCrunch;
     if (crunch)
         processCrunch (lanes, n, s);
     else
@@ -66,7 +66,7 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
     runFilters (lanes, { Filter::depth, Filter::presence, Filter::upperPresence }, Buffer::main, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
         c.processAmpOutput (x, n, s);
-        c.cab.process (x, n, CabStage::Settings::from (s), c.sampleRate);
+        c.cab.process (x, n, CabStage::Settings::from (s), c.ctx.sampleRate);
     });
     runFilters (lanes, { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
                          Filter::voicing6, Filter::voicing7, Filter::voicing8 },
@@ -94,31 +94,31 @@ void AmpChannelChain::cleanBrightBlend (float* x, int n, const ParameterSnapshot
         brightBlendInitialised = true;
     }
     orv::setSmoothedTarget (brightBlend, blendTarget);
-    auto& shelf = filter (Filter::brightBlendShelf);
+    auto& shelf = ctx.filter (Filter::brightBlendShelf);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * brightBlend.getNextValue();
     shelf.snapToZero();
 
     orv::setSmoothedTarget (brightSwitch, s.ampBright ? 1.0f : 0.0f);
-    juce::FloatVectorOperations::copy (generalBuffer.getWritePointer (0), x, n);
+    juce::FloatVectorOperations::copy (ctx.generalBuffer.getWritePointer (0), x, n);
 }
 
 void AmpChannelChain::cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept
 {
-    blendIn (x, generalBuffer.getReadPointer (0), n, brightSwitch);
+    blendIn (x, ctx.generalBuffer.getReadPointer (0), n, brightSwitch);
     setGainDecibelsCached (cleanVol1, 1.8f * s.ampVol1 - 6.0f);
     processGain (cleanVol1, x, n);
     shapers::cleanPade08 (x, n);
 
-    const float bassDb = 2.4f * tone.bass - 16.0f;
-    const float midDb = 3.2f * tone.mid - 22.0f;
-    const float trebleDb = 2.0f * tone.treble - 12.0f;
-    if (moved (Cache::cleanBass, bassDb))
-        design (Filter::cleanBass, { FilterType::lowShelf, 150, 0.7, bassDb });
-    if (moved (Cache::cleanMid, midDb))
-        design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
-    if (moved (Cache::cleanTreble, trebleDb))
-        design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
+    const float bassDb = 2.4f * ctx.tone.bass - 16.0f;
+    const float midDb = 3.2f * ctx.tone.mid - 22.0f;
+    const float trebleDb = 2.0f * ctx.tone.treble - 12.0f;
+    if (ctx.moved (ChainContext::Cache::cleanBass, bassDb))
+        ctx.design (Filter::cleanBass, { FilterType::lowShelf, 150, 0.7, bassDb });
+    if (ctx.moved (ChainContext::Cache::cleanMid, midDb))
+        ctx.design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
+    if (ctx.moved (ChainContext::Cache::cleanTreble, trebleDb))
+        ctx.design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
 }
 
 void AmpChannelChain::cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept
@@ -135,7 +135,7 @@ void AmpChannelChain::processCrunch (const Lanes& lanes, int n, const ParameterS
 {
     lanes.each ([&] (AmpChannelChain& c, float* x) {
         orv::setSmoothedTarget (c.tightRamp, s.ampDjent ? 1.0f : 0.0f);
-        juce::FloatVectorOperations::copy (c.generalBuffer.getWritePointer (0), x, n);
+        juce::FloatVectorOperations::copy (c.ctx.generalBuffer.getWritePointer (0), x, n);
     });
     runFilters (lanes, { Filter::crunchTight }, Buffer::general, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchTone (x, n); });
@@ -149,17 +149,17 @@ void AmpChannelChain::processCrunch (const Lanes& lanes, int n, const ParameterS
 
 void AmpChannelChain::crunchTone (float* x, int n) noexcept
 {
-    blendIn (x, generalBuffer.getReadPointer (0), n, tightRamp);
+    blendIn (x, ctx.generalBuffer.getReadPointer (0), n, tightRamp);
 
-    const float bassDb = 2.0f * tone.bass - 10.0f;
-    const float midDb = tone.mid > 5.0f ? 3.0f * (tone.mid - 5.0f) : 1.5f * tone.mid - 7.5f;
-    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (tone.treble - 5.0f));
-    if (moved (Cache::crunchBass, bassDb))
-        design (Filter::crunchBass, { FilterType::peak, 150, 0.7, bassDb });
-    if (moved (Cache::crunchMid, midDb))
-        design (Filter::crunchMid, { FilterType::peak, 750, 0.35, midDb });
-    if (moved (Cache::crunchTreble, trebleDb))
-        design (Filter::crunchTreble, { FilterType::peak, 3500, 0.6, trebleDb });
+    const float bassDb = 2.0f * ctx.tone.bass - 10.0f;
+    const float midDb = ctx.tone.mid > 5.0f ? 3.0f * (ctx.tone.mid - 5.0f) : 1.5f * ctx.tone.mid - 7.5f;
+    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (ctx.tone.treble - 5.0f));
+    if (ctx.moved (ChainContext::Cache::crunchBass, bassDb))
+        ctx.design (Filter::crunchBass, { FilterType::peak, 150, 0.7, bassDb });
+    if (ctx.moved (ChainContext::Cache::crunchMid, midDb))
+        ctx.design (Filter::crunchMid, { FilterType::peak, 750, 0.35, midDb });
+    if (ctx.moved (ChainContext::Cache::crunchTreble, trebleDb))
+        ctx.design (Filter::crunchTreble, { FilterType::peak, 3500, 0.6, trebleDb });
 }
 
 void AmpChannelChain::crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept
@@ -175,7 +175,7 @@ void AmpChannelChain::crunchPreamp (float* x, int n, const ParameterSnapshot& s)
     }
     orv::setSmoothedTarget (driveBlend, blendTarget);
 
-    auto& shelf = filter (Filter::brightBlendShelf);
+    auto& shelf = ctx.filter (Filter::brightBlendShelf);
     const float k = 1.0f + 0.042f * g;
     const float bloom = 0.0588f * b + 1.0f;
     const float gainTrim = 1.0f + 0.021f * g;
@@ -243,7 +243,7 @@ void AmpChannelChain::crunchOutput (float* x, int n, const ParameterSnapshot& s)
 void AmpChannelChain::processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.clipperDrive (x, n, s); });
-    if (lanes.chains[0]->activeCrunch)
+    if (lanes.chains[0]->ctx.activeCrunch)
         runFilters (lanes, { Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, Buffer::main, n);
     else
         runFilters (lanes, { Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, Buffer::main, n);
@@ -273,25 +273,25 @@ void AmpChannelChain::processPowerAmp (const Lanes& lanes, int n, const Paramete
 {
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmpVoicings (x, n, s); });
     runFilters (lanes, { Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, Buffer::general, n);
-    lanes.each ([n] (AmpChannelChain& c, float* x) { blendIn (x, c.generalBuffer.getReadPointer (0), n, c.valveRamp); });
+    lanes.each ([n] (AmpChannelChain& c, float* x) { blendIn (x, c.ctx.generalBuffer.getReadPointer (0), n, c.valveRamp); });
 }
 
-// The first voicing in place, the second in generalBuffer (before its filters).
+// The first voicing in place, the second in ctx.generalBuffer (before its filters).
 void AmpChannelChain::powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept
 {
     const float master = s.ampMaster;
-    const float k = activeCrunch ? 5.0f : 3.0f;
+    const float k = ctx.activeCrunch ? 5.0f : 3.0f;
     const float d1 = k * master / 10.0f + 1.0f;
     const float d2 = 0.75f * k * master / 10.0f + 1.0f;
 
     orv::setSmoothedTarget (valveRamp, s.powerAmp6L6 ? 1.0f : 0.0f);
 
-    float* second = generalBuffer.getWritePointer (0);
+    float* second = ctx.generalBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (second, x, n);
 
     // First voicing: tanh (g (d1 x + b)) minus the same at 0, so silence stays exact silence
     // (the offset goes through the same block function as the samples).
-    const float g = activeCrunch ? 2.0f : 0.9f, b = activeCrunch ? -0.1f : 0.05f;
+    const float g = ctx.activeCrunch ? 2.0f : 0.9f, b = ctx.activeCrunch ? -0.1f : 0.05f;
     float offset = g * (d1 * 0.0f + b);
     orv::tanhBlock (&offset, &offset, 1);
     for (int i = 0; i < n; ++i)
@@ -302,7 +302,7 @@ void AmpChannelChain::powerAmpVoicings (float* x, int n, const ParameterSnapshot
 
     // Second voicing, in the copy.
     const float scale = 1.198f * d2 / 1.6f;
-    float* t = secondBuffer.getWritePointer (0);
+    float* t = ctx.secondBuffer.getWritePointer (0);
     for (int i = 0; i < n; ++i)
         second[i] = scale * second[i];
     orv::tanhBlock (second, t, n);
@@ -345,34 +345,34 @@ void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) n
 
 void AmpChannelChain::designCrunchPeaks() noexcept
 {
-    const float midHz = tone.mid >= 5.0f ? 700.0f : 400.0f;
-    const float midDb = tone.mid >= 5.0f ? 4.0f * (tone.mid - 5.0f) / 5.0f : 4.8f * tone.mid / 5.0f - 4.8f;
-    const bool frequencyMoved = moved (Cache::crunchMidFrequency, midHz);
-    const bool gainMoved = moved (Cache::crunchMidGain, midDb);
+    const float midHz = ctx.tone.mid >= 5.0f ? 700.0f : 400.0f;
+    const float midDb = ctx.tone.mid >= 5.0f ? 4.0f * (ctx.tone.mid - 5.0f) / 5.0f : 4.8f * ctx.tone.mid / 5.0f - 4.8f;
+    const bool frequencyMoved = ctx.moved (ChainContext::Cache::crunchMidFrequency, midHz);
+    const bool gainMoved = ctx.moved (ChainContext::Cache::crunchMidGain, midDb);
     if (frequencyMoved || gainMoved)
-        design (Filter::crunchMidPeak, { FilterType::peak, midHz, 0.6, midDb });
+        ctx.design (Filter::crunchMidPeak, { FilterType::peak, midHz, 0.6, midDb });
 
-    const float trebleDb = tone.treble > 5.0f ? 2.88f * (tone.treble - 5.0f) / 5.0f : 2.0f * tone.treble / 5.0f - 2.0f;
-    if (moved (Cache::crunchTrebleDriven, trebleDb))
-        design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
+    const float trebleDb = ctx.tone.treble > 5.0f ? 2.88f * (ctx.tone.treble - 5.0f) / 5.0f : 2.0f * ctx.tone.treble / 5.0f - 2.0f;
+    if (ctx.moved (ChainContext::Cache::crunchTrebleDriven, trebleDb))
+        ctx.design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
 }
 
 void AmpChannelChain::designPresenceDepth() noexcept
 {
-    const float depthDb = 2.4f * tone.depth;
-    const float presenceDb = 1.8f * tone.presence;
-    const float upperDb = tone.presence > 5.0f ? tone.presence - 5.0f : 0.0f;
-    if (moved (Cache::depth, depthDb))
-        design (Filter::depth, { FilterType::peak, 90, 0.5, depthDb });
-    if (moved (Cache::presence, presenceDb))
-        design (Filter::presence, { FilterType::peak, 5000, 0.5, presenceDb });
-    if (moved (Cache::upperPresence, upperDb))
-        design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
+    const float depthDb = 2.4f * ctx.tone.depth;
+    const float presenceDb = 1.8f * ctx.tone.presence;
+    const float upperDb = ctx.tone.presence > 5.0f ? ctx.tone.presence - 5.0f : 0.0f;
+    if (ctx.moved (ChainContext::Cache::depth, depthDb))
+        ctx.design (Filter::depth, { FilterType::peak, 90, 0.5, depthDb });
+    if (ctx.moved (ChainContext::Cache::presence, presenceDb))
+        ctx.design (Filter::presence, { FilterType::peak, 5000, 0.5, presenceDb });
+    if (ctx.moved (ChainContext::Cache::upperPresence, upperDb))
+        ctx.design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
 }
 
 void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept
 {
-    setGainDecibelsCached (ampOutput, activeCrunch ? s.ampCh2Output - 1.0f : s.ampCh1Output + 1.5f);
+    setGainDecibelsCached (ampOutput, ctx.activeCrunch ? s.ampCh2Output - 1.0f : s.ampCh1Output + 1.5f);
     processGain (ampOutput, x, n);
     juce::FloatVectorOperations::multiply (x, ampOutputFactor, n);
 }

@@ -129,3 +129,16 @@ void cleanPade12 (float* x, int n) noexcept
         x[i] = cleanPade12 (x[i]);
 }
 } // namespace shapers
+
+void prepareGain (CachedDecibelGain& g, const juce::dsp::ProcessSpec& spec)
+{
+    g.gain.prepare (spec);
+    g.gain.setRampDurationSeconds (chainTimes::mixSeconds);
+    g.gain.reset();
+}
+
+void prepareFollower (juce::dsp::BallisticsFilter<float>& follower, const juce::dsp::ProcessSpec& spec)
+{
+    follower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    follower.prepare (spec);
+}
