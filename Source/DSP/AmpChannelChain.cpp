@@ -77,14 +77,11 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     // pass-throughs until the next synchronisation designs them.
     designFixedFilters (true);
 
-    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
+    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain })
         prepareGain (*g, spec);
-    for (auto* b : { &sagFollower, &preampFollower })
-        prepareFollower (*b, spec);
+    prepareFollower (preampFollower, spec);
     snapper.prepare (spec);
     elegante.prepare (spec);
-    sagFollower.setAttackTime (10.0f);
-    sagFollower.setReleaseTime (200.0f);
     preampFollower.setAttackTime (1.0f);
     preampFollower.setReleaseTime (80.0f);
 
@@ -94,17 +91,16 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
-    for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
+    for (auto* r : { &brightSwitch, &hpfMix, &tightRamp })
         r->reset (steps (switchSeconds));
+    powerAmp.prepare (spec, steps (switchSeconds));
     channelFade.reset (steps (fadeSeconds));
 
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
-                     &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
-                     &sagOnRamp, &valveRamp })
+                     &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp })
         r->setCurrentAndTargetValue (0.0f);
     for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
-    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
 
     for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
     {
@@ -136,13 +132,13 @@ void AmpChannelChain::reset()
 {
     for (auto& f : ctx.filters)
         f.reset();
-    for (auto* b : { &sagFollower, &preampFollower })
-        b->reset();
+    preampFollower.reset();
+    powerAmp.reset();
     cab.reset();
     for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
         b->clear();
 
-    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
+    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain })
         g->gain.reset();
     snapper.reset();
     elegante.reset();
@@ -151,10 +147,6 @@ void AmpChannelChain::reset()
 
     channelFade.setCurrentAndTargetValue (1.0f);
     ampOn.setCurrentAndTargetValue (1.0f);
-    sagDepth = 5.25f;
-    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
-    sagOnRamp.setCurrentAndTargetValue (0.0f);
-    valveRamp.setCurrentAndTargetValue (0.0f);
     padeDrive.setCurrentAndTargetValue (1.0f);
 
     morso.reset();

@@ -12,6 +12,7 @@
 #include "DSP/CabStage.h"
 #include "DSP/ChainContext.h"
 #include "DSP/ChainPedalUnits.h"
+#include "DSP/ChainPowerAmp.h"
 #include "DSP/ChainUtilities.h"
 #include "DSP/NoiseGate.h"
 #include "DSP/ParameterSnapshot.h"
@@ -122,11 +123,6 @@ private:
     static void processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void clipperDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processSag (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void designCrunchPeaks() noexcept;
-    void designPresenceDepth() noexcept;
-    void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processChannelFade (float* x, int n) noexcept;
 
     // ---- coefficient designs -----------------------------------------------------------------
@@ -173,11 +169,9 @@ private:
     // Both channels, power amp and sag.
     CachedDecibelGain commonGain;
     Ramp padeDrive;
-    juce::dsp::BallisticsFilter<float> sagFollower, preampFollower;
-    Ramp brightSwitch, tightRamp, sagDepthRamp, sagOnRamp;
-    float sagDepth = 5.25f;
-    Ramp valveRamp;
-    CachedDecibelGain ampOutput;
+    juce::dsp::BallisticsFilter<float> preampFollower;
+    Ramp brightSwitch, tightRamp;
+    ChainPowerAmp powerAmp { ctx }; // the power amp, sag, presence, depth and amp output
 
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
     bool toneInitialised = false;

@@ -5,20 +5,6 @@
 #include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
-namespace
-{
-// x + (copy - x) * w for a switch-driven blend; nothing to do while the blend rests at 0.
-void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
-{
-    if (! w.isSmoothing() && w.getCurrentValue() == 0.0f)
-        return;
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (copy[i] - x[i]) * w.getNextValue();
-}
-
-// Amp output runs 13 dB down into the cab stage.
-const float ampOutputFactor = std::pow (10.0f, -0.65f);
-} // namespace
 
 void AmpChannelChain::advanceToneRamps (int n, const ParameterSnapshot& s) noexcept
 {
@@ -55,17 +41,18 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
 
     processClipper (lanes, n, s);
     processPowerAmp (lanes, n, s);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.processSag (x, n, s); });
+    const auto power = ChainPowerAmp::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmp.sag (x, n, power); });
     if (crunch)
     {
-        lanes.each ([] (AmpChannelChain& c, float*) { c.designCrunchPeaks(); });
+        lanes.each ([] (AmpChannelChain& c, float*) { c.powerAmp.designCrunchPeaks(); });
         runFilters (lanes, { Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak },
                     Buffer::main, n);
     }
-    lanes.each ([] (AmpChannelChain& c, float*) { c.designPresenceDepth(); });
+    lanes.each ([] (AmpChannelChain& c, float*) { c.powerAmp.designPresenceDepth(); });
     runFilters (lanes, { Filter::depth, Filter::presence, Filter::upperPresence }, Buffer::main, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.processAmpOutput (x, n, s);
+        c.powerAmp.output (x, n, power);
         c.cab.process (x, n, CabStage::Settings::from (s), c.ctx.sampleRate);
     });
     runFilters (lanes, { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
@@ -271,108 +258,8 @@ void AmpChannelChain::clipperDrive (float* x, int n, const ParameterSnapshot& s)
 
 void AmpChannelChain::processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmpVoicings (x, n, s); });
+    const auto settings = ChainPowerAmp::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmp.voicings (x, n, settings); });
     runFilters (lanes, { Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, Buffer::general, n);
-    lanes.each ([n] (AmpChannelChain& c, float* x) { blendIn (x, c.ctx.generalBuffer.getReadPointer (0), n, c.valveRamp); });
-}
-
-// The first voicing in place, the second in ctx.generalBuffer (before its filters).
-void AmpChannelChain::powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float master = s.ampMaster;
-    const float k = ctx.activeCrunch ? 5.0f : 3.0f;
-    const float d1 = k * master / 10.0f + 1.0f;
-    const float d2 = 0.75f * k * master / 10.0f + 1.0f;
-
-    orv::setSmoothedTarget (valveRamp, s.powerAmp6L6 ? 1.0f : 0.0f);
-
-    float* second = ctx.generalBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (second, x, n);
-
-    // First voicing: tanh (g (d1 x + b)) minus the same at 0, so silence stays exact silence
-    // (the offset goes through the same block function as the samples).
-    const float g = ctx.activeCrunch ? 2.0f : 0.9f, b = ctx.activeCrunch ? -0.1f : 0.05f;
-    float offset = g * (d1 * 0.0f + b);
-    orv::tanhBlock (&offset, &offset, 1);
-    for (int i = 0; i < n; ++i)
-        x[i] = g * (d1 * x[i] + b);
-    orv::tanhBlock (x, x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] -= offset;
-
-    // Second voicing, in the copy.
-    const float scale = 1.198f * d2 / 1.6f;
-    float* t = ctx.secondBuffer.getWritePointer (0);
-    for (int i = 0; i < n; ++i)
-        second[i] = scale * second[i];
-    orv::tanhBlock (second, t, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float u = second[i];
-        const float r = u / (0.925f * u * u + 1.0f);
-        second[i] = 1.6f * (r + 0.55f * (t[i] - r));
-    }
-}
-
-void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const bool sagOn = s.sagAmount > 0.01f;
-    if (sagOn)
-        sagDepth = juce::jlimit (0.0f, 10.0f, s.sagAmount);
-    orv::setSmoothedTarget (sagDepthRamp, sagDepth);
-    orv::setSmoothedTarget (sagOnRamp, sagOn ? 1.0f : 0.0f);
-
-    if (! sagOnRamp.isSmoothing() && sagOnRamp.getCurrentValue() == 0.0f)
-    {
-        // Off: the follower keeps tracking so that switching on starts from a live envelope.
-        for (int i = 0; i < n; ++i)
-            sagFollower.processSample (0, x[i]);
-        sagDepthRamp.skip (n);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float e = sagFollower.processSample (0, x[i]);
-            const float depth = sagDepthRamp.getNextValue();
-            const float on = sagOnRamp.getNextValue();
-            const float g = juce::jmax (1.0f - 4.0f * (depth / 10.0f - 0.5f) * e, 0.1f);
-            x[i] = x[i] + (g * x[i] - x[i]) * on;
-        }
-    }
-    sagFollower.snapToZero();
-}
-
-void AmpChannelChain::designCrunchPeaks() noexcept
-{
-    const float midHz = ctx.tone.mid >= 5.0f ? 700.0f : 400.0f;
-    const float midDb = ctx.tone.mid >= 5.0f ? 4.0f * (ctx.tone.mid - 5.0f) / 5.0f : 4.8f * ctx.tone.mid / 5.0f - 4.8f;
-    const bool frequencyMoved = ctx.moved (ChainContext::Cache::crunchMidFrequency, midHz);
-    const bool gainMoved = ctx.moved (ChainContext::Cache::crunchMidGain, midDb);
-    if (frequencyMoved || gainMoved)
-        ctx.design (Filter::crunchMidPeak, { FilterType::peak, midHz, 0.6, midDb });
-
-    const float trebleDb = ctx.tone.treble > 5.0f ? 2.88f * (ctx.tone.treble - 5.0f) / 5.0f : 2.0f * ctx.tone.treble / 5.0f - 2.0f;
-    if (ctx.moved (ChainContext::Cache::crunchTrebleDriven, trebleDb))
-        ctx.design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
-}
-
-void AmpChannelChain::designPresenceDepth() noexcept
-{
-    const float depthDb = 2.4f * ctx.tone.depth;
-    const float presenceDb = 1.8f * ctx.tone.presence;
-    const float upperDb = ctx.tone.presence > 5.0f ? ctx.tone.presence - 5.0f : 0.0f;
-    if (ctx.moved (ChainContext::Cache::depth, depthDb))
-        ctx.design (Filter::depth, { FilterType::peak, 90, 0.5, depthDb });
-    if (ctx.moved (ChainContext::Cache::presence, presenceDb))
-        ctx.design (Filter::presence, { FilterType::peak, 5000, 0.5, presenceDb });
-    if (ctx.moved (ChainContext::Cache::upperPresence, upperDb))
-        ctx.design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
-}
-
-void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (ampOutput, ctx.activeCrunch ? s.ampCh2Output - 1.0f : s.ampCh1Output + 1.5f);
-    processGain (ampOutput, x, n);
-    juce::FloatVectorOperations::multiply (x, ampOutputFactor, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.powerAmp.blendVoicings (x, n); });
 }
