@@ -77,27 +77,25 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     // pass-throughs until the next synchronisation designs them.
     designFixedFilters (true);
 
-    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain })
+    for (auto* g : { &inputGain, &commonGain })
         prepareGain (*g, spec);
-    prepareFollower (preampFollower, spec);
     snapper.prepare (spec);
     elegante.prepare (spec);
-    preampFollower.setAttackTime (1.0f);
-    preampFollower.setReleaseTime (80.0f);
 
     cab.prepare (spec);
 
     const auto steps = [this] (double seconds) { return chainTimes::steps (ctx.sampleRate, seconds); };
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
-    for (auto* r : { &brightSwitch, &hpfMix, &tightRamp })
-        r->reset (steps (switchSeconds));
+    hpfMix.reset (steps (switchSeconds));
+    clean.prepare (spec, steps (mixSeconds), steps (switchSeconds));
+    crunch.prepare (spec, steps (mixSeconds), steps (switchSeconds));
     powerAmp.prepare (spec, steps (switchSeconds));
     channelFade.reset (steps (fadeSeconds));
 
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
-                     &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3],
+                     &toneRamps[4], &hpfMix })
         r->setCurrentAndTargetValue (0.0f);
     for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
@@ -111,11 +109,6 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     gate.prepare (ctx.sampleRate, steps (mixSeconds));
 
     // Fixed gains start on their value.
-    auto setFixed = [] (CachedDecibelGain& g, float db) {
-        setGainDecibelsCached (g, db);
-        g.gain.reset();
-    };
-    setFixed (cleanTrim, 1.0f);
     commonGain.gain.setGainLinear (1.6f);
     commonGain.gain.reset();
 
@@ -125,21 +118,22 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     rebuildAll = false;
 
     ampOnInitialised = channelInitialised = false;
-    brightBlendInitialised = driveBlendInitialised = toneInitialised = false;
+    toneInitialised = false;
 }
 
 void AmpChannelChain::reset()
 {
     for (auto& f : ctx.filters)
         f.reset();
-    preampFollower.reset();
     powerAmp.reset();
     cab.reset();
     for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
         b->clear();
 
-    for (auto* g : { &inputGain, &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain })
+    for (auto* g : { &inputGain, &commonGain })
         g->gain.reset();
+    clean.reset();
+    crunch.reset();
     snapper.reset();
     elegante.reset();
 
@@ -151,13 +145,12 @@ void AmpChannelChain::reset()
 
     morso.reset();
 
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &hpfMix })
         r->setCurrentAndTargetValue (0.0f);
 
     invalidateCaches();
 
     ampOnInitialised = channelInitialised = false;
-    brightBlendInitialised = driveBlendInitialised = false;
 }
 
 // ---- synchronisation -------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/CabStage.h"
+#include "DSP/ChainAmpChannels.h"
 #include "DSP/ChainContext.h"
 #include "DSP/ChainPedalUnits.h"
 #include "DSP/ChainPowerAmp.h"
@@ -112,14 +113,7 @@ private:
     static void processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void advanceToneRamps (int n, const ParameterSnapshot& s) noexcept;
     static void processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void crunchTone (float* x, int n) noexcept;
-    void crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void clipperDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
@@ -152,25 +146,12 @@ private:
     Ramp channelFade;
     bool channelInitialised = false, switchingChannel = false, pendingCrunch = false;
 
-    // CLEAN.
-    CachedDecibelGain cleanVol1;
-    Ramp brightBlend; // follows Vol1 / 10
-    bool brightBlendInitialised = false;
-    CachedDecibelGain cleanVol2;
-    CachedDecibelGain cleanTrim;
-
-    // CRUNCH.
-    CachedDecibelGain crunchPreampGain;
-    Ramp driveBlend; // follows Gain / 10
-    bool driveBlendInitialised = false;
-    float crunchSmooth = 0.0f;
-    CachedDecibelGain crunchLevel;
+    CleanChannel clean { ctx };
+    CrunchChannel crunch { ctx };
 
     // Both channels, power amp and sag.
     CachedDecibelGain commonGain;
     Ramp padeDrive;
-    juce::dsp::BallisticsFilter<float> preampFollower;
-    Ramp brightSwitch, tightRamp;
     ChainPowerAmp powerAmp { ctx }; // the power amp, sag, presence, depth and amp output
 
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth

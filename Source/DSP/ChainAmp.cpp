@@ -64,165 +64,28 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
 
 void AmpChannelChain::processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanBrightBlend (x, n, s); });
+    const auto settings = CleanChannel::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.brightBlend (x, n, settings); });
     runFilters (lanes, { Filter::brightSwitchShelf }, Buffer::general, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanVolume (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.volume (x, n, settings); });
     runFilters (lanes, { Filter::cleanBass, Filter::cleanMid }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanOutput (x, n, s); });
-}
-
-// The 2200 Hz shelf comes in with Vol1; the bright switch's shelf runs on a copy.
-void AmpChannelChain::cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float blendTarget = juce::jlimit (0.0f, 1.0f, s.ampVol1 / 10.0f);
-    if (! brightBlendInitialised)
-    {
-        brightBlend.setCurrentAndTargetValue (blendTarget);
-        brightBlendInitialised = true;
-    }
-    orv::setSmoothedTarget (brightBlend, blendTarget);
-    auto& shelf = ctx.filter (Filter::brightBlendShelf);
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * brightBlend.getNextValue();
-    shelf.snapToZero();
-
-    orv::setSmoothedTarget (brightSwitch, s.ampBright ? 1.0f : 0.0f);
-    juce::FloatVectorOperations::copy (ctx.generalBuffer.getWritePointer (0), x, n);
-}
-
-void AmpChannelChain::cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    blendIn (x, ctx.generalBuffer.getReadPointer (0), n, brightSwitch);
-    setGainDecibelsCached (cleanVol1, 1.8f * s.ampVol1 - 6.0f);
-    processGain (cleanVol1, x, n);
-    shapers::cleanPade08 (x, n);
-
-    const float bassDb = 2.4f * ctx.tone.bass - 16.0f;
-    const float midDb = 3.2f * ctx.tone.mid - 22.0f;
-    const float trebleDb = 2.0f * ctx.tone.treble - 12.0f;
-    if (ctx.moved (ChainContext::Cache::cleanBass, bassDb))
-        ctx.design (Filter::cleanBass, { FilterType::lowShelf, 150, 0.7, bassDb });
-    if (ctx.moved (ChainContext::Cache::cleanMid, midDb))
-        ctx.design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
-    if (ctx.moved (ChainContext::Cache::cleanTreble, trebleDb))
-        ctx.design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
-}
-
-void AmpChannelChain::cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
-    processGain (cleanVol2, x, n);
-    shapers::cleanPade12 (x, n);
-    processGain (cleanTrim, x, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.output (x, n, settings); });
 }
 
 // ---- CRUNCH ----------------------------------------------------------------------------------
 
 void AmpChannelChain::processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) {
-        orv::setSmoothedTarget (c.tightRamp, s.ampDjent ? 1.0f : 0.0f);
-        juce::FloatVectorOperations::copy (c.ctx.generalBuffer.getWritePointer (0), x, n);
-    });
+    const auto settings = CrunchChannel::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.startTight (x, n, settings); });
     runFilters (lanes, { Filter::crunchTight }, Buffer::general, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchTone (x, n); });
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.crunch.tone (x, n); });
     runFilters (lanes, { Filter::crunchPreampInput }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchPreamp (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.preamp (x, n, settings); });
     runFilters (lanes, { Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchDrive (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.drive (x, n, settings); });
     runFilters (lanes, { Filter::crunchPreampOutput }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchOutput (x, n, s); });
-}
-
-void AmpChannelChain::crunchTone (float* x, int n) noexcept
-{
-    blendIn (x, ctx.generalBuffer.getReadPointer (0), n, tightRamp);
-
-    const float bassDb = 2.0f * ctx.tone.bass - 10.0f;
-    const float midDb = ctx.tone.mid > 5.0f ? 3.0f * (ctx.tone.mid - 5.0f) : 1.5f * ctx.tone.mid - 7.5f;
-    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (ctx.tone.treble - 5.0f));
-    if (ctx.moved (ChainContext::Cache::crunchBass, bassDb))
-        ctx.design (Filter::crunchBass, { FilterType::peak, 150, 0.7, bassDb });
-    if (ctx.moved (ChainContext::Cache::crunchMid, midDb))
-        ctx.design (Filter::crunchMid, { FilterType::peak, 750, 0.35, midDb });
-    if (ctx.moved (ChainContext::Cache::crunchTreble, trebleDb))
-        ctx.design (Filter::crunchTreble, { FilterType::peak, 3500, 0.6, trebleDb });
-}
-
-void AmpChannelChain::crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float g = s.ampVol1; // "Gain 1"
-    const float b = s.ampVol2; // "Gain 2" (bloom)
-
-    const float blendTarget = juce::jlimit (0.0f, 1.0f, g / 10.0f);
-    if (! driveBlendInitialised)
-    {
-        driveBlend.setCurrentAndTargetValue (blendTarget);
-        driveBlendInitialised = true;
-    }
-    orv::setSmoothedTarget (driveBlend, blendTarget);
-
-    auto& shelf = ctx.filter (Filter::brightBlendShelf);
-    const float k = 1.0f + 0.042f * g;
-    const float bloom = 0.0588f * b + 1.0f;
-    const float gainTrim = 1.0f + 0.021f * g;
-    float smooth = crunchSmooth;
-    // In chunks: first the recurrences (shelf, follower) and the tanh arguments, then the
-    // tanh in blocks, then the smoothing recurrence and the mix.
-    constexpr int chunk = 64;
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int m = std::min (chunk, n - start);
-        float* y = x + start;
-        float bloomed[chunk], driven[chunk], biasOnly[chunk], offset[chunk], doubled[chunk], c0s[chunk], mixes[chunk];
-        for (int i = 0; i < m; ++i)
-        {
-            const float in = y[i];
-            const float w = driveBlend.getNextValue();
-            const float x1 = in + (shelf.processSample (in) - in) * w;
-            const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
-            mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
-            const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
-            const float u = 0.6f * (bias + 0.045f);
-            c0s[i] = 0.6f * (0.5f * bias - 0.02f);
-            bloomed[i] = bloom * in;
-            driven[i] = 1.5f * (k * x1 + u);
-            biasOnly[i] = 1.5f * u;
-            offset[i] = 2.0f * c0s[i];
-        }
-        for (float* v : { bloomed, driven, biasOnly, offset })
-            orv::tanhBlock (v, v, m);
-        for (int i = 0; i < m; ++i)
-            doubled[i] = 2.0f * ((driven[i] - biasOnly[i]) * gainTrim + c0s[i]);
-        orv::tanhBlock (doubled, doubled, m);
-        for (int i = 0; i < m; ++i)
-        {
-            smooth = 0.25f * bloomed[i] + 0.75f * smooth;
-            y[i] = (doubled[i] - offset[i]) * mixes[i] + (1.0f - mixes[i]) * smooth;
-        }
-    }
-    crunchSmooth = std::abs (smooth) < 1.0e-8f ? 0.0f : smooth;
-    shelf.snapToZero();
-    preampFollower.snapToZero();
-}
-
-void AmpChannelChain::crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * s.ampVol1);
-    processGain (crunchPreampGain, x, n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float y = std::copysign (std::pow (std::abs (x[i]), 1.08f), x[i]);
-        x[i] = y * (y * y + 27.0f) / (9.0f * y * y + 27.0f + 1.0e-6f);
-    }
-}
-
-void AmpChannelChain::crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (crunchLevel, 2.45f * s.ampVol2);
-    processGain (crunchLevel, x, n);
-    shapers::tanhOfScaled (x, n, 1.5f);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.output (x, n, settings); });
 }
 
 // ---- both channels ---------------------------------------------------------------------------
