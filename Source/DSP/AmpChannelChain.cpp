@@ -1,5 +1,6 @@
 // Life cycle, block orchestration, channel switch and coefficient designs of the chain.
-// The stages live in ChainPedals.cpp and ChainAmp.cpp, the cab stage in CabStage.
+// The stages are units of their own (ChainInputStage, NoiseGate, ChainPedalUnits,
+// ChainAmpChannels, ChainPowerAmp, CabStage); ChainAmp.cpp runs the amp section's lanes.
 #include "DSP/AmpChannelChain.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -77,8 +78,7 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     // pass-throughs until the next synchronisation designs them.
     designFixedFilters (true);
 
-    for (auto* g : { &inputGain, &commonGain })
-        prepareGain (*g, spec);
+    prepareGain (commonGain, spec);
     snapper.prepare (spec);
     elegante.prepare (spec);
 
@@ -88,14 +88,14 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
-    hpfMix.reset (steps (switchSeconds));
+    input.prepare (spec, steps (switchSeconds));
     clean.prepare (spec, steps (mixSeconds), steps (switchSeconds));
     crunch.prepare (spec, steps (mixSeconds), steps (switchSeconds));
     powerAmp.prepare (spec, steps (switchSeconds));
     channelFade.reset (steps (fadeSeconds));
 
     for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3],
-                     &toneRamps[4], &hpfMix })
+                     &toneRamps[4] })
         r->setCurrentAndTargetValue (0.0f);
     for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
@@ -130,8 +130,8 @@ void AmpChannelChain::reset()
     for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
         b->clear();
 
-    for (auto* g : { &inputGain, &commonGain })
-        g->gain.reset();
+    commonGain.gain.reset();
+    input.reset();
     clean.reset();
     crunch.reset();
     snapper.reset();
@@ -145,7 +145,7 @@ void AmpChannelChain::reset()
 
     morso.reset();
 
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &hpfMix })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix })
         r->setCurrentAndTargetValue (0.0f);
 
     invalidateCaches();
@@ -259,6 +259,26 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
     });
     processAmp (lanes, n, s);
     lanes.each ([n] (AmpChannelChain& c, float* x) { c.processChannelFade (x, n); });
+}
+
+void AmpChannelChain::processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    const auto settings = ChainInputStage::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.input.gain (x, n, settings); });
+    // Both high-passes of every lane in one pass: the 40 Hz one on the signal, the 180 Hz one
+    // on its copy.
+    Biquad* sections[4];
+    float* buffers[4];
+    for (int k = 0; k < lanes.count; ++k)
+    {
+        auto& c = *lanes.chains[k];
+        sections[2 * k] = &c.ctx.filter (Filter::inputHpfOff);
+        sections[2 * k + 1] = &c.ctx.filter (Filter::inputHpfOn);
+        buffers[2 * k] = lanes.x[k];
+        buffers[2 * k + 1] = c.ctx.secondBuffer.getWritePointer (0);
+    }
+    Biquad::processIndependent (sections, buffers, 2 * lanes.count, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.input.mix (x, n); });
 }
 
 void AmpChannelChain::processPedals (float* x, int n, const ParameterSnapshot& s) noexcept

@@ -12,6 +12,7 @@
 #include "DSP/CabStage.h"
 #include "DSP/ChainAmpChannels.h"
 #include "DSP/ChainContext.h"
+#include "DSP/ChainInputStage.h"
 #include "DSP/ChainPedalUnits.h"
 #include "DSP/ChainPowerAmp.h"
 #include "DSP/ChainUtilities.h"
@@ -102,8 +103,6 @@ private:
     static void processPiece (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void updateChannelSwitch (const ParameterSnapshot& s) noexcept;
     static void processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processInputMix (float* x, int n) noexcept;
     void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
@@ -128,11 +127,10 @@ private:
 
     // ---- members -------------------------------------------------------------------------------
     // Input section.
-    CachedDecibelGain inputGain;
-    Ramp hpfMix;
 
     ChainContext ctx; // before the units that keep a reference to it
 
+    ChainInputStage input { ctx };
     NoiseGate gate;
 
     SnapperPedal snapper;
