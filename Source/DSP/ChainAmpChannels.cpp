@@ -92,7 +92,7 @@ void CrunchChannel::prepare (const juce::dsp::ProcessSpec& spec, int mixSteps, i
 {
     for (auto* g : { &preampGain, &level })
         prepareGain (*g, spec);
-    prepareFollower (follower, spec);
+    follower.prepare (spec.sampleRate);
     follower.setAttackTime (1.0f);
     follower.setReleaseTime (80.0f);
     driveBlend.reset (mixSteps);
@@ -163,7 +163,7 @@ void CrunchChannel::preamp (float* x, int n, const Settings& s) noexcept
             const float in = y[i];
             const float w = driveBlend.getNextValue();
             const float x1 = in + (shelf.processSample (in) - in) * w;
-            const float e = juce::jlimit (0.0f, 1.0f, follower.processSample (0, in));
+            const float e = juce::jlimit (0.0f, 1.0f, follower.processSample (in));
             mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
             const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
             const float u = 0.6f * (bias + 0.045f);

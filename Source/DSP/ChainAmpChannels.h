@@ -9,6 +9,7 @@
 
 #include "DSP/ChainContext.h"
 #include "DSP/ChainUtilities.h"
+#include "DSP/PeakFollower.h"
 
 struct ParameterSnapshot;
 
@@ -76,7 +77,7 @@ private:
     CachedDecibelGain preampGain;
     Ramp driveBlend; // follows Gain / 10
     bool driveBlendInitialised = false;
-    juce::dsp::BallisticsFilter<float> follower;
+    orv::PeakFollower follower;
     float smooth = 0.0f;
     CachedDecibelGain level;
 };

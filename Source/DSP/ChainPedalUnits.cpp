@@ -39,7 +39,7 @@ void SnapperPedal::prepare (const juce::dsp::ProcessSpec& spec)
 {
     for (auto* g : { &makeup, &output })
         prepareGain (*g, spec);
-    prepareFollower (detector, spec);
+    detector.prepare (spec.sampleRate);
 }
 
 void SnapperPedal::reset() noexcept
@@ -78,7 +78,7 @@ void SnapperPedal::process (float* x, int n, const Settings& s) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float e = detector.processSample (0, x[i]) + 1.0e-9f;
+        const float e = detector.processSample (x[i]) + 1.0e-9f;
         if (e <= thrLinear)
             continue;
         const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);

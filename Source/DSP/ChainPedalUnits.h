@@ -9,6 +9,7 @@
 
 #include "DSP/ChainContext.h"
 #include "DSP/ChainUtilities.h"
+#include "DSP/PeakFollower.h"
 
 struct ParameterSnapshot;
 
@@ -28,7 +29,7 @@ public:
     void process (float* x, int n, const Settings& s) noexcept;
 
 private:
-    juce::dsp::BallisticsFilter<float> detector;
+    orv::PeakFollower detector;
     CachedDecibelGain makeup, output;
 };
 

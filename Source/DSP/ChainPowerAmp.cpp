@@ -20,7 +20,7 @@ ChainPowerAmp::Settings ChainPowerAmp::Settings::from (const ParameterSnapshot& 
 void ChainPowerAmp::prepare (const juce::dsp::ProcessSpec& spec, int switchSteps)
 {
     prepareGain (ampOutput, spec);
-    prepareFollower (sagFollower, spec);
+    sagFollower.prepare (spec.sampleRate);
     sagFollower.setAttackTime (10.0f);
     sagFollower.setReleaseTime (200.0f);
     for (auto* r : { &valveRamp, &sagDepthRamp, &sagOnRamp })
@@ -98,14 +98,14 @@ void ChainPowerAmp::sag (float* x, int n, const Settings& s) noexcept
     {
         // Off: the follower keeps tracking so that switching on starts from a live envelope.
         for (int i = 0; i < n; ++i)
-            sagFollower.processSample (0, x[i]);
+            sagFollower.processSample (x[i]);
         sagDepthRamp.skip (n);
     }
     else
     {
         for (int i = 0; i < n; ++i)
         {
-            const float e = sagFollower.processSample (0, x[i]);
+            const float e = sagFollower.processSample (x[i]);
             const float depth = sagDepthRamp.getNextValue();
             const float on = sagOnRamp.getNextValue();
             const float g = juce::jmax (1.0f - 4.0f * (depth / 10.0f - 0.5f) * e, 0.1f);

@@ -8,6 +8,7 @@
 
 #include "DSP/ChainContext.h"
 #include "DSP/ChainUtilities.h"
+#include "DSP/PeakFollower.h"
 
 struct ParameterSnapshot;
 
@@ -43,7 +44,7 @@ private:
 
     ChainContext& ctx;
     Ramp valveRamp;
-    juce::dsp::BallisticsFilter<float> sagFollower;
+    orv::PeakFollower sagFollower;
     Ramp sagDepthRamp, sagOnRamp;
     float sagDepth = sagDepthDefault;
     CachedDecibelGain ampOutput;

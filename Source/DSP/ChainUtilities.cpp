@@ -136,9 +136,3 @@ void prepareGain (CachedDecibelGain& g, const juce::dsp::ProcessSpec& spec)
     g.gain.setRampDurationSeconds (chainTimes::mixSeconds);
     g.gain.reset();
 }
-
-void prepareFollower (juce::dsp::BallisticsFilter<float>& follower, const juce::dsp::ProcessSpec& spec)
-{
-    follower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    follower.prepare (spec);
-}

@@ -137,7 +137,5 @@ void cleanPade08 (float* x, int n) noexcept;
 void cleanPade12 (float* x, int n) noexcept;
 } // namespace shapers
 
-// Preparing thread: a chain gain with its 0.023 s ramp, starting on its target; a chain
-// envelope follower measuring peaks.
+// Preparing thread: a chain gain with its 0.023 s ramp, starting on its target.
 void prepareGain (CachedDecibelGain& g, const juce::dsp::ProcessSpec& spec);
-void prepareFollower (juce::dsp::BallisticsFilter<float>& follower, const juce::dsp::ProcessSpec& spec);
