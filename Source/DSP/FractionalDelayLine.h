@@ -198,16 +198,18 @@ private:
     static constexpr int readRunLength = 32;
 
     // readBlockAt's samples [first, first + n) of the third-order kind: the whole and fractional
-    // parts as setDelay makes them (a truncation is the floor of a delay held to 0 and up), the
-    // four neighbours, then the interpolation, element by element as interpolate computes it.
+    // parts as setDelay makes them (a truncation is the floor of a delay held to 0 and up; the
+    // limits written out so that the loop vectorises, a NaN passing as in jlimit), the four
+    // neighbours, then the interpolation, element by element as interpolate computes it.
     void readLagrangeRun (int channel, int first, const float* positions, float* y, int n) const noexcept
     {
-        alignas (16) std::array<float, readRunLength> frac {}, v0 {}, v1 {}, v2 {}, v3 {};
-        std::array<int, readRunLength> whole {};
+        alignas (16) std::array<float, readRunLength> frac, v0, v1, v2, v3;
+        alignas (16) std::array<int, readRunLength> whole;
         const float upperLimit = (float) getMaximumDelayInSamples();
         for (int i = 0; i < n; ++i)
         {
-            const float d = juce::jlimit (0.0f, upperLimit, positions[i]);
+            float d = positions[i] < 0.0f ? 0.0f : positions[i];
+            d = upperLimit < d ? upperLimit : d;
             const int w = static_cast<int> (d);
             const float f = d - (float) w;
             whole[(size_t) i] = w >= 1 ? w - 1 : w;
@@ -234,13 +236,11 @@ private:
                 v3[(size_t) i] = samples[wrapped (wrapped (wrapped (at + 1) + 1) + 1)];
             }
         }
-        alignas (16) std::array<float, readRunLength> out;
-        for (size_t i = 0; i < (size_t) readRunLength; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const auto c = lagrangeCoefficients (frac[i]);
-            out[i] = v0[i] * c[0] + frac[i] * (v1[i] * c[1] + v2[i] * c[2] + v3[i] * c[3]);
+            const auto c = lagrangeCoefficients (frac[(size_t) i]);
+            y[i] = v0[(size_t) i] * c[0] + frac[(size_t) i] * (v1[(size_t) i] * c[1] + v2[(size_t) i] * c[2] + v3[(size_t) i] * c[3]);
         }
-        std::copy (out.begin(), out.begin() + n, y);
     }
 
     // readBlockAt's samples [first, first + n) of the linear kind, as readLagrangeRun reads its own

@@ -24,7 +24,19 @@ constexpr float feedbackHighPassHz = 60.0f;
 constexpr float inverseButterworthQ = 1.4144272f; // 1 / 0.707
 constexpr double divisionMuteCloseSeconds = 0.008;
 
-inline float clampPosition (float x, float lower, float upper) noexcept { return x < lower ? lower : std::fmin (x, upper); }
+// std::fmin and std::fmax as the library computes them (the smaller or larger, or the one of
+// the two that is a number), without its call.
+inline float minOf (float x, float y) noexcept { return x < y ? x : (std::isnan (y) ? x : y); }
+inline float maxOf (float x, float y) noexcept { return x > y ? x : (std::isnan (y) ? x : y); }
+
+// setSmoothedTarget, an unchanged target passed over without its tolerance arithmetic.
+inline void retarget (juce::SmoothedValue<float>& ramp, float target) noexcept
+{
+    if (target != ramp.getTargetValue())
+        orv::setSmoothedTarget (ramp, target);
+}
+
+inline float clampPosition (float x, float lower, float upper) noexcept { return x < lower ? lower : minOf (x, upper); }
 
 inline float feedbackSoftClip (float s) noexcept
 {
@@ -257,9 +269,9 @@ RackDelay::FrameParameters RackDelay::computeFrameParameters (const BlockRamps& 
     F.wander = (1.0f - F.B * (synced ? 0.85f : 1.0f)) * 0.7f * Ac;
 
     const float S = (float) lineLeft.getMaximumDelayInSamples();
-    F.maxPosition = std::fmax (S - 5.0f, 5.0f);
+    F.maxPosition = maxOf (S - 5.0f, 5.0f);
     F.minPosition = 4.0f;
-    const float e = std::fmax (std::fabs (F.depthLeft), std::fabs (F.depthRight));
+    const float e = maxOf (std::fabs (F.depthLeft), std::fabs (F.depthRight));
     F.upper = F.maxPosition - e - F.wander;
     F.lower = e + 4.0f + F.wander;
     if (! (F.upper > F.lower))
@@ -270,8 +282,8 @@ RackDelay::FrameParameters RackDelay::computeFrameParameters (const BlockRamps& 
     }
     F.centre = clampPosition (ffs * timeValue / 1000.0f, F.lower, F.upper);
 
-    F.clampedFeedback = fb < 0.0f ? 0.0f : std::fmin (fb, 1.5f);
-    F.feedbackGain = 0.98f * std::fmin (F.clampedFeedback, 1.0f);
+    F.clampedFeedback = fb < 0.0f ? 0.0f : minOf (fb, 1.5f);
+    F.feedbackGain = 0.98f * minOf (F.clampedFeedback, 1.0f);
     F.drive = 1.0f;
     if (F.clampedFeedback > 1.0f)
     {
@@ -512,9 +524,9 @@ void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
     f.darkTone[at] = synced && activeKindSet && activeKind == DelayJumpKind::division && (r.crossfading || darkToneCounter > 0);
     if (darkToneCounter > 0)
         --darkToneCounter;
-    orv::setSmoothedTarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
-    orv::setSmoothedTarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
-    orv::setSmoothedTarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
+    retarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
+    retarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
+    retarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
     const float duckValue = sweepDuck.getNextValue();
     const float syncDipValue = syncDip.getNextValue();
     const float divisionDipValue = divisionDip.getNextValue();
@@ -525,7 +537,7 @@ void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
     f.mute[at] = mute;
     f.fade[at] = fade;
     f.feedbackGain[at] = F.feedbackGain;
-    f.drive[at] = std::fmin (1.5f, F.drive);
+    f.drive[at] = minOf (1.5f, F.drive);
 
     planModulation (F, b.channels, k, r);
 
@@ -745,67 +757,114 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
 {
     auto& f = frames;
     std::array<Lane, 2> v;
-    for (int k = from; k < to; ++k)
-        for (int c = 0; c < channels; ++c)
+    highPassFeedback (channels, from, to, v);
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& w = v[(size_t) c];
+        const auto& x = f.x[(size_t) c];
+        for (int k = from; k < to; ++k)
         {
-            const auto at = (size_t) k, ch = (size_t) c;
-            const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
-            float s = finiteOr (feedbackHighPass[ch].processSample (source), 0.0f);
+            const auto at = (size_t) k;
+            float s = finiteOr (w[at], 0.0f);
             s = finiteOr (s * f.drive[at], 0.0f);
-            v[ch][at] = finiteOr (f.x[ch][at] + f.feedbackGain[at] * feedbackSoftClip (s) * f.feedbackScale[at], 0.0f);
+            w[at] = finiteOr (x[at] + f.feedbackGain[at] * feedbackSoftClip (s) * f.feedbackScale[at], 0.0f);
         }
+    }
     lineLeft.skipBlock (0, v[0].data() + from, to - from);
     if (channels >= 2)
         lineRight.skipBlock (0, v[1].data() + from, to - from);
 }
 
+// The taps fed back, through each channel's high-pass (the one recurrence of the path).
+void RackDelay::highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept
+{
+    auto& f = frames;
+    for (int k = from; k < to; ++k)
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto at = (size_t) k, ch = (size_t) c;
+            const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
+            out[ch][at] = feedbackHighPass[ch].processSample (source);
+        }
+}
+
 // Tone filter, fades, limiter and mix of the planned samples into the output.
 void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
 {
-    for (int k = 0; k < count; ++k)
-        for (int c = 0; c < b.channels; ++c)
-            b.out[c][start + k] = toneAndMixSample (c, k);
+    auto& f = frames;
+    std::array<Lane, 2> wet;
+    filterTone (b.channels, count, wet);
+    for (int c = 0; c < b.channels; ++c)
+    {
+        const auto ch = (size_t) c;
+        shapeWet (c, count, wet[ch]);
+        float* out = b.out[c] + start;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k;
+            // The dry path uses the sanitised input; it equals the dry copy for finite input.
+            const float dry = f.x[ch][at];
+            const float mixed = f.dryGain[at] * dry + f.wetGain[at] * wet[ch][at];
+            out[k] = dry + (mixed - dry) * f.power[at];
+        }
+    }
 }
 
-float RackDelay::toneAndMixSample (int c, int k) noexcept
+// The taps through the tone filters (darker through a synced division jump), the channels
+// side by side so that their recurrences overlap.
+void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept
 {
     auto& f = frames;
-    const auto ch = (size_t) c, at = (size_t) k;
-    setToneCutoff (c, f.darkTone[at] ? darkToneCutoffHz : toneCutoffHz);
-    const float filtered = toneFilter[ch].processSample (finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
-
-    if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
+    for (int k = 0; k < count; ++k)
     {
-        firstWetPending = false;
-        orv::setSmoothedTarget (wetFade, 1.0f);
-    }
-
-    float wet = filtered * f.fade[at] * f.duck[at];
-    if (f.divisionJump[at])
-    {
-        const float prev = previousWet[ch];
-        if (waitingForZero[ch]
-            && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+        const auto at = (size_t) k;
+        const float cutoff = f.darkTone[at] ? darkToneCutoffHz : toneCutoffHz;
+        for (int c = 0; c < channels; ++c)
         {
-            waitingForZero[ch] = false;
-            waitCounter[ch] = 0;
+            const auto ch = (size_t) c;
+            setToneCutoff (c, cutoff);
+            filtered[ch][at] = toneFilter[ch].processSample (finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
         }
-        wet *= f.mute[at];
-        previousWet[ch] = filtered;
     }
+}
 
-    // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
-    const float a = std::fabs (wet);
-    const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
-    auto& lg = limiterGain[ch];
-    if (g < lg)
-        lg = g;
-    else
-        lg += release * (1.0f - lg);
-    wet *= lg;
+// The filtered echoes faded, ducked, muted through a division jump and limited, in place.
+void RackDelay::shapeWet (int c, int count, Lane& x) noexcept
+{
+    auto& f = frames;
+    const auto ch = (size_t) c;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = (size_t) k;
+        const float filtered = x[at];
+        if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
+        {
+            firstWetPending = false;
+            orv::setSmoothedTarget (wetFade, 1.0f);
+        }
 
-    // The dry path uses the sanitised input; it equals the dry copy for finite input.
-    const float dry = f.x[ch][at];
-    const float mixed = f.dryGain[at] * dry + f.wetGain[at] * wet;
-    return dry + (mixed - dry) * f.power[at];
+        float wet = filtered * f.fade[at] * f.duck[at];
+        if (f.divisionJump[at])
+        {
+            const float prev = previousWet[ch];
+            if (waitingForZero[ch]
+                && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+            {
+                waitingForZero[ch] = false;
+                waitCounter[ch] = 0;
+            }
+            wet *= f.mute[at];
+            previousWet[ch] = filtered;
+        }
+
+        // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
+        const float a = std::fabs (wet);
+        const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
+        auto& lg = limiterGain[ch];
+        if (g < lg)
+            lg = g;
+        else
+            lg += release * (1.0f - lg);
+        x[at] = wet * lg;
+    }
 }

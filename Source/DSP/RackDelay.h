@@ -115,8 +115,10 @@ private:
     void readTaps (int c, int from, int to) noexcept;
     void runHaas (int count) noexcept;
     void feedBack (int channels, int from, int to) noexcept;
+    void highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept;
     void toneAndMix (const BlockInputs& b, int start, int count) noexcept;
-    float toneAndMixSample (int c, int k) noexcept;
+    void filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept;
+    void shapeWet (int c, int count, Lane& x) noexcept;
 
     int maximumBlockSize = 0;
     MainLine lineLeft, lineRight;
