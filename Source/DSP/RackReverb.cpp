@@ -236,17 +236,12 @@ void RackReverb::prepare (const juce::dsp::ProcessSpec& spec)
             line->setMaximumDelayInSamples (0);
     }
 
-    const juce::dsp::ProcessSpec mono { fs, spec.maximumBlockSize, 1 };
     for (size_t c = 0; c < 2; ++c)
     {
-        highPass[c].prepare (mono);
-        highPass[c].reset();
-        highPass[c].setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        highPass[c].prepare (fs);
         highPass[c].setResonance (0.707f);
         highPass[c].setCutoffFrequency (rack::belowNyquist (100.0f, fs));
-        lowPass[c].prepare (mono);
-        lowPass[c].reset();
-        lowPass[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        lowPass[c].prepare (fs);
         lowPass[c].setResonance (0.707f);
         lowPass[c].setCutoffFrequency (rack::belowNyquist (8000.0f, fs));
     }
@@ -331,16 +326,32 @@ void RackReverb::tuneFilters (float d, float hpHz, float lpHz) noexcept
     }
 }
 
+// Both channels in one loop, their filters held in locals: the feedback chains overlap.
 void RackReverb::filterRange (int start, int length) noexcept
 {
-    for (int c = 0; c < std::min (2, preparedChannels); ++c)
+    const int channels = std::min (2, preparedChannels);
+    auto hp = highPass;
+    auto lp = lowPass;
+    float* w0 = sendBuffer.getWritePointer (0) + start;
+    if (channels > 1)
     {
-        float* w = sendBuffer.getWritePointer (c) + start;
+        float* w1 = sendBuffer.getWritePointer (1) + start;
         for (int i = 0; i < length; ++i)
-            w[i] = lowPass[(size_t) c].processSample (0, highPass[(size_t) c].processSample (0, w[i]));
-        highPass[(size_t) c].snapToZero();
-        lowPass[(size_t) c].snapToZero();
+        {
+            w0[i] = lp[0].processSample (hp[0].processSample (w0[i]));
+            w1[i] = lp[1].processSample (hp[1].processSample (w1[i]));
+        }
     }
+    else
+        for (int i = 0; i < length; ++i)
+            w0[i] = lp[0].processSample (hp[0].processSample (w0[i]));
+    for (int c = 0; c < channels; ++c)
+    {
+        hp[(size_t) c].snapToZero();
+        lp[(size_t) c].snapToZero();
+    }
+    highPass = hp;
+    lowPass = lp;
 }
 
 int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2>& lastGood,
