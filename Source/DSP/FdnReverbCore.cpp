@@ -88,18 +88,15 @@ inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, floa
 // processAllpass over a sub-block in place: coefficient x scale[i], the line's own delay.
 void scaledAllpassBlock (FdnDelayLine& line, float* x, const float* scale, int n) noexcept
 {
-    float g[fdn::maxBlock] {}, delays[fdn::maxBlock] {};
-    for (int i = 0; i < n; ++i)
-    {
-        g[i] = clampf (line.coefficient * scale[i], -0.999f, 0.999f);
-        delays[i] = line.delay;
-    }
+    float g[fdn::maxBlock], delays[fdn::maxBlock];
+    fdn::scaledCoefficients (line.coefficient, scale, g, n);
+    std::fill (delays, delays + n, line.delay);
     fdn::allpassBlock (line, x, g, delays, n);
 }
 
 void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexcept
 {
-    float scales[fdn::maxBlock] {};
+    float scales[fdn::maxBlock];
     std::fill (scales, scales + n, scale);
     scaledAllpassBlock (line, x, scales, n);
 }
@@ -107,14 +104,14 @@ void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexc
 // processModulatedAllpass over a sub-block in place: modulation m[i], coefficients g[i].
 void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, const float* g, int n) noexcept
 {
-    float delays[fdn::maxBlock] {};
+    float delays[fdn::maxBlock];
     fdn::modulatedDelays (line.delay, m, depth, delays, n);
     fdn::allpassBlock (line, x, g, delays, n);
 }
 
 void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, float g, int n) noexcept
 {
-    float gains[fdn::maxBlock] {};
+    float gains[fdn::maxBlock];
     std::fill (gains, gains + n, g);
     modulatedAllpassBlock (line, x, m, depth, gains, n);
 }
