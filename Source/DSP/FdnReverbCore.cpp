@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // ---- Parameter block ----------------------------------------------------------------------
 
@@ -47,13 +48,49 @@ inline float unitFraction (uint32_t h) noexcept { return (float) (h & 0xFFFFFFu)
 
 inline int nearestAway (double x) noexcept { return (int) std::round (x); }
 
-inline float processOnePole (float& state, float x, float a) noexcept
+// One step of the one-pole low-pass from a finite state s.
+inline float onePoleStep (float& s, float x, float a) noexcept
 {
-    const float s = std::isfinite (state) ? state : 0.0f;
     const float y = clamp8f ((clamp8f (x) - s) * a + s);
     // Adding and removing 0.1 in float drops values far below the signal (no denormals).
-    state = (y + 0.1f) - 0.1f;
-    return state;
+    s = (y + 0.1f) - 0.1f;
+    return s;
+}
+
+inline float processOnePole (float& state, float x, float a) noexcept
+{
+    if (! std::isfinite (state))
+        state = 0.0f;
+    return onePoleStep (state, x, a);
+}
+
+// processOnePole over n samples, x may be y. The state is finite after the first step, so
+// it is checked once.
+template <typename Coefficient>
+inline void onePoleRun (float& state, const float* x, Coefficient a, float* y, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    float s = std::isfinite (state) ? state : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        if constexpr (std::is_pointer_v<Coefficient>)
+            y[i] = onePoleStep (s, x[i], a[i]);
+        else
+            y[i] = onePoleStep (s, x[i], a);
+    }
+    state = s;
+}
+
+// One step of the DC blocker from finite states.
+inline float dcBlockerStep (float& x1, float& y1, float x) noexcept
+{
+    const float xc = clamp8f (x);
+    const float y = xc - x1 + 0.9997f * y1;
+    x1 = xc;
+    const float r = clamp8f (y);
+    y1 = (clamp8f (r) + 0.1f) - 0.1f;
+    return r;
 }
 
 inline float processDcBlocker (float& x1, float& y1, float x) noexcept
@@ -62,12 +99,19 @@ inline float processDcBlocker (float& x1, float& y1, float x) noexcept
         x1 = 0.0f;
     if (! std::isfinite (y1))
         y1 = 0.0f;
-    const float xc = clamp8f (x);
-    const float y = xc - x1 + 0.9997f * y1;
-    x1 = xc;
-    const float r = clamp8f (y);
-    y1 = (clamp8f (r) + 0.1f) - 0.1f;
-    return r;
+    return dcBlockerStep (x1, y1, x);
+}
+
+// processDcBlocker over n samples in place; the states are checked once, as above.
+inline void dcBlockerRun (float& x1, float& y1, float* x, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    float px = std::isfinite (x1) ? x1 : 0.0f, py = std::isfinite (y1) ? y1 : 0.0f;
+    for (int i = 0; i < n; ++i)
+        x[i] = dcBlockerStep (px, py, x[i]);
+    x1 = px;
+    y1 = py;
 }
 
 using orv::fdn::allpassWith;
@@ -129,6 +173,44 @@ inline float softKneeLimit (float x) noexcept
         return c < 0.0f ? -v : v;
     }
     return c;
+}
+
+namespace lanes = orv::fdn::lanes;
+inline __m128 ld (const float* p) noexcept { return _mm_loadu_ps (p); }
+inline __m128 k4 (float v) noexcept { return _mm_set1_ps (v); }
+
+// softKneeLimit in four lanes.
+inline __m128 softKneeLanes (__m128 x) noexcept
+{
+    const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+    const __m128 signBit = k4 (-0.0f);
+    const __m128 c = lanes::clamp (x, k4 (-6.0f), k4 (6.0f));
+    const __m128 a = _mm_andnot_ps (signBit, c);
+    const __m128 e = _mm_sub_ps (a, k4 (1.5f));
+    const __m128 v = _mm_add_ps (k4 (1.5f), _mm_div_ps (e, _mm_add_ps (k4 (1.0f), _mm_mul_ps (k4 (0.35f), e))));
+    const __m128 signedV = lanes::select (_mm_cmplt_ps (c, _mm_setzero_ps()), _mm_xor_ps (v, signBit), v);
+    return _mm_and_ps (finite, lanes::select (_mm_cmpgt_ps (a, k4 (1.5f)), signedV, c));
+}
+
+// x[i] = softKneeLimit (x[i]).
+inline void softKneeBlock (float* x, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (x + i, softKneeLanes (ld (x + i)));
+    for (; i < n; ++i)
+        x[i] = softKneeLimit (x[i]);
+}
+
+// Appends n samples already held by clamp8f: writeLine for each, in one go where the line
+// is long enough.
+inline void writeHeld (FdnDelayLine& line, const float* x, int n) noexcept
+{
+    if (line.length >= n)
+        fdn::writeHeldBlock (line, x, n);
+    else
+        for (int i = 0; i < n; ++i)
+            writeLine (line, x[i]);
 }
 
 inline float stageFilterStore (float v) noexcept
@@ -1006,20 +1088,7 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
         b.E4p[i] = s3 * b.E4p[i];
     }
 
-    // Band split with separate decay gains.
-    for (int i = 0; i < b.n; ++i)
-    {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const float shape = v (rDecayShape);
-        const float mu = 0.08f * (1.0f - shape);
-        const float vin = clamp8f (mu * rootHalf * (0.7f * rootHalf * (b.E1[i] + b.E2p[i]) + 0.3f * rootHalf * (b.E3[i] + b.E4p[i]))
-                                   + (1.0f - mu) * b.TL[i]);
-        const float la = processOnePole (loopDampingState, vin,
-                                         clampf ((1.12f - 0.26f * v (rHighDamping)) * v (rDamping) * (1.0f + 0.16f * shape), 0.08f, 0.995f));
-        const float lb = processOnePole (loopCrossoverState, la, clampf (0.01f + 0.21f * v (rCrossover), 0.001f, 0.995f));
-        const float f = softKneeLimit ((la - lb) * v (rHighGain) + lb * v (rLowGain));
-        b.L0[i] = softKneeLimit (v (rLoopInput) * b.z[i] + f);
-    }
+    bandSplit (b);
 
     // Three allpasses, then the DC blocker and the write.
     float m[maxSubBlock], g[maxSubBlock];
@@ -1035,10 +1104,67 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
         m[i] = (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i];
     }
     modulatedAllpassBlock (loopAllpass3, b.L0, m, loopAllpass3Depth, g, b.n);
-    for (int i = 0; i < b.n; ++i)
+    softKneeBlock (b.L0, b.n);
+    dcBlockerRun (loopDcX1, loopDcY1, b.L0, b.n);
+    writeHeld (loopLine, b.L0, b.n);
+}
+
+// The loop's input, split into a high and a low band with their own decay gains: the
+// one-poles run in one scalar loop, what they feed and are fed four samples at a time.
+void FdnReverbCore::bandSplit (SubBlock& b) noexcept
+{
+    alignas (16) float vin[maxSubBlock], dampingCoef[maxSubBlock], crossoverCoef[maxSubBlock];
+    alignas (16) float la[maxSubBlock], lb[maxSubBlock];
+    const auto lane = [&b] (int r, int i) { return ld (b.v[r] + i); };
+    const __m128 one = k4 (1.0f);
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4)
     {
-        b.L0[i] = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (b.L0[i]));
-        writeLine (loopLine, b.L0[i]);
+        const __m128 shape = lane (rDecayShape, i);
+        const __m128 mu = _mm_mul_ps (k4 (0.08f), _mm_sub_ps (one, shape));
+        const __m128 echoes = _mm_add_ps (_mm_mul_ps (k4 (0.7f * rootHalf), _mm_add_ps (ld (b.E1 + i), ld (b.E2p + i))),
+                                          _mm_mul_ps (k4 (0.3f * rootHalf), _mm_add_ps (ld (b.E3 + i), ld (b.E4p + i))));
+        _mm_store_ps (vin + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (mu, k4 (rootHalf)), echoes),
+                                                          _mm_mul_ps (_mm_sub_ps (one, mu), ld (b.TL + i)))));
+        const __m128 damping = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (k4 (1.12f), _mm_mul_ps (k4 (0.26f), lane (rHighDamping, i))),
+                                                       lane (rDamping, i)),
+                                           _mm_add_ps (one, _mm_mul_ps (k4 (0.16f), shape)));
+        _mm_store_ps (dampingCoef + i, lanes::clamp (damping, k4 (0.08f), k4 (0.995f)));
+        const __m128 crossover = _mm_add_ps (k4 (0.01f), _mm_mul_ps (k4 (0.21f), lane (rCrossover, i)));
+        _mm_store_ps (crossoverCoef + i, lanes::clamp (crossover, k4 (0.001f), k4 (0.995f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float shape = v (rDecayShape);
+        const float mu = 0.08f * (1.0f - shape);
+        vin[i] = clamp8f (mu * rootHalf * (0.7f * rootHalf * (b.E1[i] + b.E2p[i]) + 0.3f * rootHalf * (b.E3[i] + b.E4p[i]))
+                          + (1.0f - mu) * b.TL[i]);
+        dampingCoef[i] = clampf ((1.12f - 0.26f * v (rHighDamping)) * v (rDamping) * (1.0f + 0.16f * shape), 0.08f, 0.995f);
+        crossoverCoef[i] = clampf (0.01f + 0.21f * v (rCrossover), 0.001f, 0.995f);
+    }
+    if (b.n > 0)
+    {
+        float sd = std::isfinite (loopDampingState) ? loopDampingState : 0.0f;
+        float sc = std::isfinite (loopCrossoverState) ? loopCrossoverState : 0.0f;
+        for (int j = 0; j < b.n; ++j)
+        {
+            la[j] = onePoleStep (sd, vin[j], dampingCoef[j]);
+            lb[j] = onePoleStep (sc, la[j], crossoverCoef[j]);
+        }
+        loopDampingState = sd;
+        loopCrossoverState = sc;
+    }
+    for (i = 0; i + 4 <= b.n; i += 4)
+    {
+        const __m128 f = softKneeLanes (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (ld (la + i), ld (lb + i)), lane (rHighGain, i)),
+                                                    _mm_mul_ps (ld (lb + i), lane (rLowGain, i))));
+        _mm_storeu_ps (b.L0 + i, softKneeLanes (_mm_add_ps (_mm_mul_ps (lane (rLoopInput, i), ld (b.z + i)), f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        const float f = softKneeLimit ((la[i] - lb[i]) * b.v[rHighGain][i] + lb[i] * b.v[rLowGain][i]);
+        b.L0[i] = softKneeLimit (b.v[rLoopInput][i] * b.z[i] + f);
     }
 }
 
@@ -1055,11 +1181,10 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
     }
     float k[maxSubBlock], m[maxSubBlock];
     fdn::readFractionalBlock<true> (tailLine, tailLine.writeIndex, tailDelay, k, b.n);
+    onePoleRun (tailLowpassState, k, tailLowpassCoef, k, b.n);
     for (int i = 0; i < b.n; ++i)
-    {
-        const float tl = processOnePole (tailLowpassState, k[i], tailLowpassCoef);
-        k[i] = softKneeLimit (b.v[rTailLoopGain][i] * tl + b.v[rTailSend][i] * b.L0[i]);
-    }
+        k[i] = b.v[rTailLoopGain][i] * k[i] + b.v[rTailSend][i] * b.L0[i];
+    softKneeBlock (k, b.n);
     for (int i = 0; i < b.n; ++i)
         m[i] = 0.17f * b.sin1[i];
     modulatedAllpassBlock (tailAllpass1, k, m, tailModDepth, ta1Coef, b.n);
@@ -1067,8 +1192,9 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
         m[i] = 0.11f * b.sin2[i];
     modulatedAllpassBlock (tailAllpass2, k, m, 0.75f * tailModDepth, ta2Coef, b.n);
     const int first = fdn::writeIndexAhead (tailLine, 1);
-    for (int i = 0; i < b.n; ++i)
-        writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k[i])));
+    softKneeBlock (k, b.n);
+    dcBlockerRun (tailDcX1, tailDcY1, k, b.n);
+    writeHeld (tailLine, k, b.n);
     fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail062], b.U2, b.n);
     fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail084], b.U3, b.n);
 }

@@ -214,6 +214,7 @@ private:
     void runEarly (SubBlock& b) noexcept;
     template <bool Stereo>
     void runLoop (SubBlock& b) noexcept;
+    void bandSplit (SubBlock& b) noexcept;
     void runTail (SubBlock& b) noexcept;
     void runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept;
     template <bool Stereo>
