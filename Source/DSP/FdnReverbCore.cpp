@@ -34,6 +34,7 @@ constexpr float ln1000 = 6.907755f;
 constexpr double maxLineSamples = 1 << 29;
 
 using orv::math::clampf;
+using orv::math::finiteOr;
 
 using orv::fdn::clamp8f;
 
@@ -190,6 +191,14 @@ inline __m128 softKneeLanes (__m128 x) noexcept
     const __m128 v = _mm_add_ps (k4 (1.5f), _mm_div_ps (e, _mm_add_ps (k4 (1.0f), _mm_mul_ps (k4 (0.35f), e))));
     const __m128 signedV = lanes::select (_mm_cmplt_ps (c, _mm_setzero_ps()), _mm_xor_ps (v, signBit), v);
     return _mm_and_ps (finite, lanes::select (_mm_cmpgt_ps (a, k4 (1.5f)), signedV, c));
+}
+
+// onePoleStep in each lane.
+inline __m128 onePoleLanes (__m128& s, __m128 x, __m128 a) noexcept
+{
+    const __m128 y = lanes::clamp8 (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (lanes::clamp8 (x), s), a), s));
+    s = _mm_sub_ps (_mm_add_ps (y, k4 (0.1f)), k4 (0.1f));
+    return s;
 }
 
 // x[i] = softKneeLimit (x[i]).
@@ -350,17 +359,25 @@ void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x,
     {
         const int c = std::min (delay, n - start);
         float* run = x + start;
-        alignas (16) float read[fdn::maxBlock], written[fdn::maxBlock];
+        alignas (16) float gathered[fdn::maxBlock], held[fdn::maxBlock];
         const int from = writeIndex + 1 < len ? writeIndex + 1 : 0;
         const int firstPart = std::min (c, len - from);
-        std::copy (data + from, data + from + firstPart, read);
-        std::copy (data, data + (c - firstPart), read + firstPart);
+        // The run's reads and writes each lie in one piece of the buffer unless they wrap.
+        const float* read = data + from;
+        if (firstPart < c)
+        {
+            fdn::copyRun (data + from, gathered, firstPart);
+            fdn::copyRun (data, gathered + firstPart, c - firstPart);
+            read = gathered;
+        }
+        const bool straight = writeIndex + c <= len;
+        float* written = straight ? data + writeIndex : held;
         int i = 0;
         for (; i + 4 <= c; i += 4)
         {
             const __m128 in = _mm_loadu_ps (run + i);
-            const __m128 y = _mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gv, in));
-            _mm_store_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
+            const __m128 y = _mm_sub_ps (_mm_loadu_ps (read + i), _mm_mul_ps (gv, in));
+            _mm_storeu_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
             _mm_storeu_ps (run + i, y);
         }
         for (; i < c; ++i)
@@ -369,9 +386,12 @@ void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x,
             written[i] = stageFilterStore (g * y + run[i]);
             run[i] = y;
         }
-        const int toEnd = std::min (c, len - writeIndex);
-        std::copy (written, written + toEnd, data + writeIndex);
-        std::copy (written + toEnd, written + c, data);
+        if (! straight)
+        {
+            const int toEnd = len - writeIndex;
+            fdn::copyRun (held, data + writeIndex, toEnd);
+            fdn::copyRun (held + toEnd, data, c - toEnd);
+        }
         writeIndex = writeIndex + c < len ? writeIndex + c : writeIndex + c - len;
     }
 }
@@ -966,14 +986,33 @@ void FdnReverbCore::runModulation (SubBlock& b) noexcept
 template <bool Stereo>
 void FdnReverbCore::runInput (SubBlock& b) noexcept
 {
-    for (int i = 0; i < b.n; ++i)
+    // The input and the low-pass coefficients four at a time, the two recursions together.
+    alignas (16) float x[maxSubBlock], coef[maxSubBlock];
+    const float* brightness = b.v[rInputBrightness];
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4)
     {
-        const float xL = b.left[i];
-        const float xR = Stereo ? b.right[i] : xL;
-        const float x = processDcBlocker (inputDcX1, inputDcY1, clamp8f (Stereo ? 0.5f * (xL + xR) : xL));
-        b.p[i] = b.v[rInputGain][i] * x;
-        b.z[i] = processOnePole (inputLowpassState, b.p[i],
-                                 clampf ((0.7f + 0.46f * b.v[rInputBrightness][i]) * inputLowpassScale, 0.2f, 0.995f));
+        const __m128 in = Stereo ? _mm_mul_ps (k4 (0.5f), _mm_add_ps (ld (b.left + i), ld (b.right + i))) : ld (b.left + i);
+        _mm_store_ps (x + i, lanes::clamp8 (in));
+        const __m128 c = _mm_mul_ps (_mm_add_ps (k4 (0.7f), _mm_mul_ps (k4 (0.46f), ld (brightness + i))), k4 (inputLowpassScale));
+        _mm_store_ps (coef + i, lanes::clamp (c, k4 (0.2f), k4 (0.995f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        x[i] = clamp8f (Stereo ? 0.5f * (b.left[i] + b.right[i]) : b.left[i]);
+        coef[i] = clampf ((0.7f + 0.46f * brightness[i]) * inputLowpassScale, 0.2f, 0.995f);
+    }
+    if (b.n > 0)
+    {
+        float dcX = finiteOr (inputDcX1, 0.0f), dcY = finiteOr (inputDcY1, 0.0f), lp = finiteOr (inputLowpassState, 0.0f);
+        for (int j = 0; j < b.n; ++j)
+        {
+            b.p[j] = b.v[rInputGain][j] * dcBlockerStep (dcX, dcY, x[j]);
+            b.z[j] = onePoleStep (lp, b.p[j], coef[j]);
+        }
+        inputDcX1 = dcX;
+        inputDcY1 = dcY;
+        inputLowpassState = lp;
     }
     float scale[maxSubBlock];
     const auto diffused = [&b, &scale] (FdnDelayLine& line, float base, float slope)
@@ -1226,32 +1265,25 @@ void FdnReverbCore::runOutput (SubBlock& b) noexcept
     if (Stereo)
         runStereoSide (b);
 
-    // The output filters, then tanh of what is finite (tanh (0) = 0 for the rest).
+    // The signal into the output filters: the mid and side, or the mono sum.
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
-        const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
-        const float ob = v (rOutputBlend), pres = v (rPresence);
-        const auto shaped = [&] (int ch, float cc) {
-            const float o1 = (1.0f - ob) * cc + ob * processOnePole (outputLowpassState[(size_t) ch], cc, outputLowpassCoef);
-            const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[(size_t) ch], o1, presenceLowpassCoef));
-            return std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
-        };
         if (Stereo)
         {
-            const float M = b.M[i];
-            const float W = clampf (v (rWidth), 0.0f, 2.0f);
-            b.outL[i] = shaped (0, M + W * b.S[i]);
-            b.outR[i] = shaped (1, M - W * b.S[i]);
+            const float W = clampf (b.v[rWidth][i], 0.0f, 2.0f);
+            b.outL[i] = b.M[i] + W * b.S[i];
+            b.outR[i] = b.M[i] - W * b.S[i];
         }
         else
         {
-            const float M = 0.56f * b.T1[i] + 0.21f * b.T3[i] + 0.15f * EA + 0.1f * EC + v (rDiffusedLevel) * b.dL[i]
-                            + v (rTailReturn) * (0.62f * b.U2[i] + 0.38f * b.U3[i]) + 0.5f * b.DA[i];
-            b.outL[i] = shaped (0, M);
+            const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
+            const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
+            b.outL[i] = 0.56f * b.T1[i] + 0.21f * b.T3[i] + 0.15f * EA + 0.1f * EC + b.v[rDiffusedLevel][i] * b.dL[i]
+                        + b.v[rTailReturn][i] * (0.62f * b.U2[i] + 0.38f * b.U3[i]) + 0.5f * b.DA[i];
         }
     }
+    shapeOutput<Stereo> (b);
+    // tanh of what is finite (tanh (0) = 0 for the rest).
     orv::tanhBlock (b.outL, b.outL, b.n);
     if (Stereo)
         orv::tanhBlock (b.outR, b.outR, b.n);
@@ -1264,6 +1296,45 @@ void FdnReverbCore::runOutput (SubBlock& b) noexcept
         if (Stereo)
             b.right[i] = b.outR[i] * wet * level + dry * b.right[i];
     }
+}
+
+// The output filters in place on outL (and outR), each result finite and held to +-8. The
+// two channels' one-poles run side by side in two lanes.
+template <bool Stereo>
+void FdnReverbCore::shapeOutput (SubBlock& b) noexcept
+{
+    alignas (16) float o1[2 * maxSubBlock], presence[2 * maxSubBlock];
+    alignas (16) float outState[4] {}, presState[4] {};
+    const int channels = Stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        outState[c] = finiteOr (outputLowpassState[(size_t) c], 0.0f);
+        presState[c] = finiteOr (presenceLowpassState[(size_t) c], 0.0f);
+    }
+    __m128 out = _mm_load_ps (outState), pres = _mm_load_ps (presState);
+    const __m128 outCoef = k4 (outputLowpassCoef), presCoef = k4 (presenceLowpassCoef);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const __m128 cc = _mm_setr_ps (b.outL[i], Stereo ? b.outR[i] : 0.0f, 0.0f, 0.0f);
+        const __m128 ob = k4 (b.v[rOutputBlend][i]);
+        const __m128 first = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (k4 (1.0f), ob), cc), _mm_mul_ps (ob, onePoleLanes (out, cc, outCoef)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (o1 + 2 * i), first);
+        _mm_storel_pi (reinterpret_cast<__m64*> (presence + 2 * i), onePoleLanes (pres, first, presCoef));
+    }
+    _mm_store_ps (outState, out);
+    _mm_store_ps (presState, pres);
+    for (int c = 0; c < channels; ++c)
+    {
+        outputLowpassState[(size_t) c] = outState[c];
+        presenceLowpassState[(size_t) c] = presState[c];
+    }
+    for (int i = 0; i < b.n; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float first = o1[2 * i + c];
+            const float o2 = first + 0.18f * b.v[rPresence][i] * (first - presence[2 * i + c]);
+            (c == 0 ? b.outL : b.outR)[i] = std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
+        }
 }
 
 // The mid signal and the side signal with its allpasses.
@@ -1307,14 +1378,15 @@ void FdnReverbCore::runStereoSide (SubBlock& b) noexcept
     for (int i = 0; i < b.n; ++i)
         sc[i] = 0.26f * b.sb[i] + 0.74f * b.sa[i];
     scaledAllpassBlock (sideAllpass2, sc, sideScale2, b.n);
+    float S1[maxSubBlock], lowpassed[maxSubBlock];
+    for (int i = 0; i < b.n; ++i)
+        S1[i] = b.sa[i] + 0.32f * b.v[rDensity][i] * (sc[i] - b.sa[i]);
+    onePoleRun (sideLowpassState, S1, sideLowpassCoef, lowpassed, b.n);
     for (int i = 0; i < b.n; ++i)
     {
-        const float sa = b.sa[i];
-        const float dens = b.v[rDensity][i];
-        const float S1 = sa + 0.32f * dens * (sc[i] - sa);
         const float blend = b.v[rSideBlend][i];
         const float ke = (0.35f + 0.325f * b.v[rWidth][i]) * b.v[rEchoWidth][i];
-        b.S[i] = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * b.EB[i];
+        b.S[i] = (1.0f - blend) * S1[i] + blend * lowpassed[i] + 0.05f * ke * b.EB[i];
     }
 }
 

@@ -219,6 +219,8 @@ private:
     void runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept;
     template <bool Stereo>
     void runOutput (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void shapeOutput (SubBlock& b) noexcept;
     void runStereoSide (SubBlock& b) noexcept;
 
     FdnReverbParams params;
