@@ -25,6 +25,9 @@ const float decayLevels[16] = { 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f,
 
 using orv::math::finiteOr;
 
+// A ramp whose first and last values are equal gives the same lerp at every fraction 0..1.
+inline bool isSteady (const float* firstLast) noexcept { return firstLast[0] == firstLast[1]; }
+
 // The main and tail voicings: the core defaults with the fields the reverb sets.
 void setMainVoicing (FdnReverbParams& p)
 {
@@ -427,10 +430,16 @@ void RackReverb::writeSend (const juce::dsp::AudioBlock<const float>& in, int n,
         float* dry = dryBuffer.getWritePointer (c);
         float* snd = sendBuffer.getWritePointer (c);
         float* tsb = tailSendBuffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
+        const auto sendGain = [&r, n] (int i)
         {
             const float t = rack::blockFraction (i, n);
-            const float g = clampf (lerp (r.send[0], r.send[1], t) * lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+            return clampf (lerp (r.send[0], r.send[1], t) * lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+        };
+        const bool steady = isSteady (r.send) && isSteady (r.power);
+        const float steadyGain = sendGain (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = steady ? steadyGain : sendGain (i);
             const float v = x != nullptr ? finiteOr (x[i], 0.0f) : 0.0f;
             dry[i] = v;
             snd[i] = v * g;
@@ -486,7 +495,7 @@ bool RackReverb::predelayRun (int start, int len, float lineMaximum) noexcept
         float* snd = sendBuffer.getWritePointer (c) + start;
         for (int i = 0; i < len; ++i)
             x[i] = finiteOr (snd[i], 0.0f);
-        active.popThenPushBlock (c, x, y, len);
+        active.popThenPushBlockInPieces (c, x, y, len);
         idle.skipBlock (c, x, len);
         for (int i = 0; i < len; ++i)
             snd[i] = finiteOr (y[i], x[i]);
@@ -686,7 +695,7 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
         dry[c] = dryBuffer.getReadPointer (std::min (c, P - 1));
         wet[c] = sendBuffer.getReadPointer (std::min (c, P - 1));
     }
-    for (int i = 0; i < n; ++i)
+    const auto mixAt = [this, &r, n] (int i)
     {
         const float t = rack::blockFraction (i, n);
         const float w = clampf (lerp (r.wetFade[0], r.wetFade[1], t) * lerp (r.mix[0], r.mix[1], t), 0.0f, 1.0f);
@@ -696,13 +705,27 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
             mixDryGain = std::cos (w * rack::halfPi);
             mixWetGain = std::sin (w * rack::halfPi);
         }
-        const float pwr = clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+        return clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+    };
+    const auto mixSample = [this] (float d, float e, float pwr)
+    {
+        const float x = finiteOr (d, 0.0f);
+        return x + (mixDryGain * x + mixWetGain * finiteOr (e, 0.0f) - x) * pwr;
+    };
+    if (isSteady (r.wetFade) && isSteady (r.mix) && isSteady (r.power))
+    {
+        // The gains are the same at every sample: the channels run one after the other.
+        const float pwr = mixAt (0);
         for (int c = 0; c < N; ++c)
-        {
-            const float x = finiteOr (dry[c][i], 0.0f);
-            const float y = finiteOr (wet[c][i], 0.0f);
-            dst[c][i] = x + (mixDryGain * x + mixWetGain * y - x) * pwr;
-        }
+            for (int i = 0; i < n; ++i)
+                dst[c][i] = mixSample (dry[c][i], wet[c][i], pwr);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float pwr = mixAt (i);
+        for (int c = 0; c < N; ++c)
+            dst[c][i] = mixSample (dry[c][i], wet[c][i], pwr);
     }
 }
 
