@@ -443,16 +443,44 @@ float FdnDiffuser3::process (float x) noexcept
     return x;
 }
 
-void FdnDiffuser3::processBlock (float* x, int n) noexcept
+void FdnDiffuser3::runStages (float* x, int n) noexcept
 {
     for (size_t s = 0; s < 3; ++s)
         if (! buffers[s].empty())
             diffuserStage (buffers[s], writeIndices[s], coefficients[s], x, n);
+}
+
+namespace
+{
+// The diffuser's closing low-pass, one step (the state is not held to +-8, its output is).
+inline float diffuserLowpass (float& state, float a, float x) noexcept
+{
+    state = ((x - state) * a + state + 0.1f) - 0.1f;
+    return clamp8f (state);
+}
+} // namespace
+
+void FdnDiffuser3::processBlock (float* x, int n) noexcept
+{
+    runStages (x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = diffuserLowpass (lowpassState, lowpassCoefficient, x[i]);
+}
+
+void FdnDiffuser3::processPair (FdnDiffuser3& left, FdnDiffuser3& right, float* l, float* r, int n) noexcept
+{
+    left.runStages (l, n);
+    right.runStages (r, n);
+    // The two low-passes in one loop, their states in locals: the feedback chains overlap.
+    float sl = left.lowpassState, sr = right.lowpassState;
+    const float al = left.lowpassCoefficient, ar = right.lowpassCoefficient;
     for (int i = 0; i < n; ++i)
     {
-        lowpassState = ((x[i] - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
-        x[i] = clamp8f (lowpassState);
+        l[i] = diffuserLowpass (sl, al, l[i]);
+        r[i] = diffuserLowpass (sr, ar, r[i]);
     }
+    left.lowpassState = sl;
+    right.lowpassState = sr;
 }
 
 // ---- Core setup ---------------------------------------------------------------------------
@@ -1083,13 +1111,14 @@ void FdnReverbCore::runEarly (SubBlock& b) noexcept
         b.dL[i] = Stereo ? b.dL[i] + 0.4f * x[i] : x[i];
         b.dR[i] = Stereo ? b.dR[i] - 0.4f * x[i] : 0.0f;
     }
-    diffuserLeft.processBlock (b.dL, b.n);
-    for (int i = 0; i < b.n; ++i)
-        b.dL[i] = 0.8f * b.dL[i];
     if (Stereo)
+        FdnDiffuser3::processPair (diffuserLeft, diffuserRight, b.dL, b.dR, b.n);
+    else
+        diffuserLeft.processBlock (b.dL, b.n);
+    for (int i = 0; i < b.n; ++i)
     {
-        diffuserRight.processBlock (b.dR, b.n);
-        for (int i = 0; i < b.n; ++i)
+        b.dL[i] = 0.8f * b.dL[i];
+        if (Stereo)
             b.dR[i] = 0.8f * b.dR[i];
     }
 }

@@ -110,6 +110,11 @@ struct FdnDiffuser3
     float process (float x) noexcept;
     // process for each of n (up to 32) samples in place: the same outputs.
     void processBlock (float* x, int n) noexcept;
+    // processBlock of two diffusers over their own samples, run together.
+    static void processPair (FdnDiffuser3& left, FdnDiffuser3& right, float* l, float* r, int n) noexcept;
+
+private:
+    void runStages (float* x, int n) noexcept;
 };
 
 class FdnReverbCore

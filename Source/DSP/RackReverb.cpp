@@ -360,11 +360,25 @@ void RackReverb::filterRange (int start, int length) noexcept
 int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2>& lastGood,
                                     const float* gain, bool injectFault) noexcept
 {
+    const auto gainAt = [gain, n] (int i) { return clampf (lerp (gain[0], gain[1], rack::blockFraction (i, n)), 0.0f, 1.0f); };
+    const bool steady = isSteady (gain);
+    const float steadyGain = gainAt (0);
     int faulty = 0;
     for (int c = 0; c < preparedChannels; ++c)
     {
         float* y = buffer.getWritePointer (c);
         auto& good = lastGood[(size_t) std::min (c, 1)];
+        bool finite = ! injectFault;
+        for (int i = 0; i < n; ++i)
+            finite = finite && std::isfinite (y[i]);
+        if (finite)
+        {
+            // Every sample is good: the last one is the one to hold.
+            good = clampf (y[n - 1], -coreOutputLimit, coreOutputLimit);
+            for (int i = 0; i < n; ++i)
+                y[i] = clampf (y[i], -coreOutputLimit, coreOutputLimit) * (steady ? steadyGain : gainAt (i));
+            continue;
+        }
         for (int i = 0; i < n; ++i)
         {
             float v = y[i];
@@ -380,7 +394,7 @@ int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std
                 v = clampf (v, -coreOutputLimit, coreOutputLimit);
                 good = v;
             }
-            y[i] = v * clampf (lerp (gain[0], gain[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
+            y[i] = v * gainAt (i);
         }
     }
     return faulty;
