@@ -79,6 +79,17 @@ inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noe
     return y;
 }
 
+// Eight-lane forms, compiled for AVX2 and used where the CPU has it (enabled; tests switch it
+// off to reach the four-lane forms): each does the first multiple of eight of n samples and
+// returns how many it did.
+namespace avx2
+{
+extern bool enabled;
+template <bool Clamp8>
+int readFractionalEights (const FdnDelayLine& line, int firstWrite, const float* delays, float* out, int n) noexcept;
+int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept;
+} // namespace avx2
+
 namespace lanes
 {
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
@@ -124,7 +135,7 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     const __m128 lengthF = _mm_set1_ps ((float) length), zero = _mm_setzero_ps();
     const __m128i lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1), oneI = _mm_set1_epi32 (1);
     const __m128 first = _mm_set1_ps (buf[0]);
-    int i = 0;
+    int i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 d = lanes::clamp (_mm_loadu_ps (delays + i), one, highest);
@@ -250,7 +261,7 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
     // Everything is read: the writes go straight into the line unless they wrap.
     const bool straight = line.writeIndex + n <= line.length;
     float* written = straight ? line.buffer.data() + line.writeIndex : held;
-    int i = 0;
+    int i = avx2::enabled ? avx2::allpassEights (read, g, x, written, n) : 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 gi = _mm_loadu_ps (g + i);
