@@ -124,13 +124,9 @@ public:
         }
         else
         {
-            const int r = readPos[(size_t) channel];
-            for (int i = 0; i < n; ++i)
-            {
-                setDelay (positions[i]);
-                const int at = r - i < 0 ? r - i + totalSize : r - i;
-                y[i] = interpolate (channel, wrapped (at + delayInt));
-            }
+            for (int done = 0; done < n; done += readRunLength)
+                readLinearRun (channel, done, positions + done, y + done, std::min (readRunLength, n - done));
+            setDelay (positions[n - 1]);
         }
     }
 
@@ -245,6 +241,32 @@ private:
             out[i] = v0[i] * c[0] + frac[i] * (v1[i] * c[1] + v2[i] * c[2] + v3[i] * c[3]);
         }
         std::copy (out.begin(), out.begin() + n, y);
+    }
+
+    // readBlockAt's samples [first, first + n) of the linear kind, as readLagrangeRun reads its own
+    // (the limits written out so that the loop vectorises; a NaN passes as in jlimit).
+    void readLinearRun (int channel, int first, const float* positions, float* y, int n) const noexcept
+    {
+        alignas (16) std::array<float, readRunLength> frac, v0, v1;
+        alignas (16) std::array<int, readRunLength> whole;
+        const float upperLimit = (float) getMaximumDelayInSamples();
+        for (int i = 0; i < n; ++i)
+        {
+            float d = positions[i] < 0.0f ? 0.0f : positions[i];
+            d = upperLimit < d ? upperLimit : d;
+            whole[(size_t) i] = static_cast<int> (d);
+            frac[(size_t) i] = d - (float) whole[(size_t) i];
+        }
+        const float* samples = buffers[(size_t) channel].data();
+        const int r = readPos[(size_t) channel] - first;
+        for (int i = 0; i < n; ++i)
+        {
+            const int at = wrapped ((r - i < 0 ? r - i + totalSize : r - i) + whole[(size_t) i]);
+            v0[(size_t) i] = samples[at];
+            v1[(size_t) i] = samples[wrapped (at + 1)];
+        }
+        for (int i = 0; i < n; ++i)
+            y[i] = v0[(size_t) i] + frac[(size_t) i] * (v1[(size_t) i] - v0[(size_t) i]);
     }
 
     float interpolate (int channel, int index1) const noexcept

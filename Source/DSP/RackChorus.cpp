@@ -20,7 +20,171 @@ constexpr float rightCentreOffsetMs = 0.9f;
 using orv::math::finiteOr;
 
 float mean (const float* v) noexcept { return (v[0] + v[1]) * 0.5f; }
+
+// A ramp's next n values: its target while it rests, else one step per sample.
+void rampValues (juce::SmoothedValue<float>& ramp, float* g, int n) noexcept
+{
+    if (! ramp.isSmoothing())
+        std::fill (g, g + n, ramp.getTargetValue());
+    else
+        for (int k = 0; k < n; ++k)
+            g[k] = ramp.getNextValue();
+}
+
+// The voice's longest sweep: 10 ms either side of a centre of up to 100 ms.
+constexpr float voiceLongestDelayMs = 110.0f;
+constexpr float voiceSweepMs = 20.0f;
+constexpr float voiceDepthScale = 0.5f;
+constexpr double voiceRampSeconds = 0.05;
 } // namespace
+
+void RackChorusVoice::prepare (double fs, int maximumBlockSize)
+{
+    sampleRate = fs;
+    oscSampleRate = (float) fs;
+    line.setMaximumDelayInSamples ((int) std::ceil (voiceLongestDelayMs * fs / 1000.0));
+    line.prepare ({ fs, (juce::uint32) std::max (1, maximumBlockSize), 1 });
+    update();
+    reset();
+}
+
+void RackChorusVoice::reset() noexcept
+{
+    lastOutput = 0.0f;
+    phase = 0.0f;
+    line.reset();
+    frequency.reset ((double) oscSampleRate, voiceRampSeconds);
+    for (auto* ramp : { &oscVolume, &feedbackVolume, &dryVolume, &wetVolume })
+        ramp->reset (sampleRate, voiceRampSeconds);
+}
+
+void RackChorusVoice::setRate (float hz) noexcept
+{
+    rate = hz;
+    update();
+}
+
+void RackChorusVoice::setDepth (float amount) noexcept
+{
+    depth = amount;
+    update();
+}
+
+void RackChorusVoice::setCentreDelay (float ms) noexcept { centreDelay = juce::jlimit (1.0f, 100.0f, ms); }
+
+void RackChorusVoice::setFeedback (float amount) noexcept
+{
+    feedback = amount;
+    update();
+}
+
+void RackChorusVoice::setMix (float wetProportion) noexcept
+{
+    mix = wetProportion;
+    update();
+}
+
+// Every setting restarts the ramps toward it (a ramp already heading there goes on).
+void RackChorusVoice::update() noexcept
+{
+    const float wetShare = juce::jlimit (0.0f, 1.0f, mix);
+    frequency.setTargetValue (rate);
+    oscVolume.setTargetValue (depth * voiceDepthScale);
+    dryVolume.setTargetValue (1.0f - wetShare);
+    wetVolume.setTargetValue (wetShare);
+    feedbackVolume.setTargetValue (feedback);
+}
+
+void RackChorusVoice::process (float* x, int n) noexcept
+{
+    alignas (16) std::array<float, subBlock> times, dry, wet;
+    for (int from = 0; from < n; from += subBlock)
+    {
+        const int length = std::min (subBlock, n - from);
+        std::copy (x + from, x + from + length, dry.data());
+        modulationTimes (times.data(), length);
+        if (delayReachesPast (times.data(), length))
+        {
+            line.readBlockAt (0, times.data(), wet.data(), length);
+            feedBackAndPush (dry.data(), wet.data(), length);
+        }
+        else
+            runSampleBySample (dry.data(), times.data(), wet.data(), length);
+        mixWet (x + from, dry.data(), wet.data(), length);
+    }
+}
+
+// The LFO (a sine of the phase less pi, the phase wrapped below two pi), scaled by the depth
+// ramp, as delays in samples around the centre.
+void RackChorusVoice::modulationTimes (float* times, int n) noexcept
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float pi = juce::MathConstants<float>::pi;
+    const float baseIncrement = twoPi / oscSampleRate;
+    for (int k = 0; k < n; ++k)
+    {
+        const float last = phase;
+        float next = last + baseIncrement * frequency.getNextValue();
+        while (next >= twoPi)
+            next -= twoPi;
+        phase = next;
+        times[k] = 0.0f + std::sin (last - pi);
+    }
+    alignas (16) std::array<float, subBlock> scale;
+    rampValues (oscVolume, scale.data(), n);
+    for (int k = 0; k < n; ++k)
+    {
+        const float ms = juce::jmax (1.0f, voiceSweepMs * (times[k] * scale[(size_t) k]) + centreDelay);
+        times[k] = (float) (ms * sampleRate / 1000.0);
+    }
+}
+
+// Sample k may be read before the sub-block is written when its delay's whole part is at
+// least k + 1 (and below the line's end, where a read wraps onto the newest sample).
+bool RackChorusVoice::delayReachesPast (const float* times, int n) const noexcept
+{
+    const float longest = (float) line.getMaximumDelayInSamples();
+    int reaches = 1;
+    for (int k = 0; k < n; ++k)
+        reaches &= (int) (times[k] >= (float) (k + 1)) & (int) (times[k] < longest);
+    return reaches != 0;
+}
+
+// Each pushed sample is the input less the previous output times the feedback ramp.
+void RackChorusVoice::feedBackAndPush (const float* dry, const float* wet, int n) noexcept
+{
+    alignas (16) std::array<float, subBlock> gain {}, pushed;
+    rampValues (feedbackVolume, gain.data(), n);
+    pushed[0] = dry[0] - lastOutput;
+    for (int k = 1; k < n; ++k)
+        pushed[(size_t) k] = dry[k] - wet[k - 1] * gain[(size_t) k - 1];
+    lastOutput = wet[n - 1] * gain[(size_t) n - 1];
+    line.skipBlock (0, pushed.data(), n);
+}
+
+void RackChorusVoice::runSampleBySample (const float* dry, const float* times, float* wet, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        line.pushSample (0, dry[k] - lastOutput);
+        line.setDelay (times[k]);
+        wet[k] = line.popSample (0);
+        lastOutput = wet[k] * feedbackVolume.getNextValue();
+    }
+}
+
+void RackChorusVoice::mixWet (float* x, const float* dry, const float* wet, int n) noexcept
+{
+    alignas (16) std::array<float, subBlock> wetGain, dryGain;
+    rampValues (wetVolume, wetGain.data(), n);
+    rampValues (dryVolume, dryGain.data(), n);
+    for (int k = 0; k < n; ++k)
+    {
+        const float w = wet[k] * wetGain[(size_t) k];
+        const float d = dry[k] * dryGain[(size_t) k];
+        x[k] = w + d;
+    }
+}
 
 RackChorus::RackChorus() = default;
 
@@ -42,6 +206,7 @@ void RackChorus::prepare (const juce::dsp::ProcessSpec& spec)
     maximumBlockSize = spec.maximumBlockSize;
     sampleRate = fs;
     const juce::dsp::ProcessSpec mono { fs, spec.maximumBlockSize, 1 };
+    const int maximumBlock = (int) spec.maximumBlockSize;
 
     for (auto& f : shelf)
     {
@@ -54,7 +219,7 @@ void RackChorus::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto* v : { &voiceLeft, &voiceRight })
     {
-        v->prepare (mono);
+        v->prepare (fs, maximumBlock);
         v->reset();
     }
     voiceLeft.setCentreDelay (clampf (centreDelayMs, 1.0f, 100.0f));
@@ -284,20 +449,13 @@ void RackChorus::renderWet (int n, const BlockRamps& r) noexcept
     float* wet[2] = { wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1) };
     juce::FloatVectorOperations::copy (wet[0], dryBuffer.getReadPointer (0), n);
     juce::FloatVectorOperations::copy (wet[1], dryBuffer.getReadPointer (1), n);
-    {
-        juce::dsp::AudioBlock<float> leftBlock (&wet[0], 1, (size_t) n);
-        juce::dsp::AudioBlock<float> rightBlock (&wet[1], 1, (size_t) n);
-        voiceLeft.process (juce::dsp::ProcessContextReplacing<float> (leftBlock));
-        voiceRight.process (juce::dsp::ProcessContextReplacing<float> (rightBlock));
-    }
+    voiceLeft.process (wet[0], n);
+    voiceRight.process (wet[1], n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        wet[0][i] = shelf[0].processSample (finiteOr (wet[0][i], 0.0f));
-        wet[1][i] = shelf[1].processSample (finiteOr (wet[1][i], 0.0f));
-    }
-    shelf[0].snapToZero();
-    shelf[1].snapToZero();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            wet[c][i] = finiteOr (wet[c][i], 0.0f);
+    Biquad::processPair (shelf[0], wet[0], shelf[1], wet[1], n);
     offsetRight (n, r);
 }
 
@@ -336,24 +494,49 @@ void RackChorus::mixInto (const juce::dsp::AudioBlock<float>& out, int channels,
     const float* wet[2] = { wetBuffer.getReadPointer (0), wetBuffer.getReadPointer (1) };
     float* outL = out.getChannelPointer (0);
     float* outR = channels >= 2 ? out.getChannelPointer (1) : nullptr;
-    for (int i = 0; i < n; ++i)
+    alignas (16) std::array<float, 32> dryGain, wetGain;
+    for (int from = 0; from < n; from += (int) dryGain.size())
     {
-        const float t = rack::blockFraction (i, n);
-        const float x = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
+        const int length = std::min (n - from, (int) dryGain.size());
+        mixGains (from, length, n, r, dryGain.data(), wetGain.data());
+        for (int k = 0; k < length; ++k)
+        {
+            const int i = from + k;
+            const float dl = finiteOr (dry[0][i], 0.0f);
+            const float wl = finiteOr (wet[0][i], 0.0f);
+            outL[i] = dryGain[(size_t) k] * dl + wetGain[(size_t) k] * wl;
+        }
+        if (outR != nullptr)
+            for (int k = 0; k < length; ++k)
+            {
+                const int i = from + k;
+                const float dr = finiteOr (dry[1][i], finiteOr (dry[0][i], 0.0f));
+                const float wr = finiteOr (wet[1][i], finiteOr (wet[0][i], 0.0f));
+                outR[i] = dryGain[(size_t) k] * dr + wetGain[(size_t) k] * wr;
+            }
+    }
+}
+
+// The equal-power gains of samples [from, from + length) of a block of n, recomputed only
+// where the mix amount moves.
+void RackChorus::mixGains (int from, int length, int n, const BlockRamps& r, float* dryGain, float* wetGain) noexcept
+{
+    alignas (16) std::array<float, 32> amount;
+    for (int k = 0; k < length; ++k)
+    {
+        const float t = rack::blockFraction (from + k, n);
+        amount[(size_t) k] = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
+    }
+    for (int k = 0; k < length; ++k)
+    {
+        const float x = amount[(size_t) k];
         if (x != lastMixValue)
         {
             lastMixValue = x;
             mixDryGain = std::cos (x * rack::halfPi);
             mixWetGain = std::sin (x * rack::halfPi);
         }
-        const float dl = finiteOr (dry[0][i], 0.0f);
-        const float wl = finiteOr (wet[0][i], 0.0f);
-        outL[i] = mixDryGain * dl + mixWetGain * wl;
-        if (outR != nullptr)
-        {
-            const float dr = finiteOr (dry[1][i], dl);
-            const float wr = finiteOr (wet[1][i], wl);
-            outR[i] = mixDryGain * dr + mixWetGain * wr;
-        }
+        dryGain[k] = mixDryGain;
+        wetGain[k] = mixWetGain;
     }
 }

@@ -1,4 +1,4 @@
-// RackChorus: the rack's stereo chorus, one fully wet JUCE chorus voice per channel with
+// RackChorus: the rack's stereo chorus, one fully wet chorus voice per channel with
 // slightly different settings, a soft high shelf, a small right-channel offset and an
 // equal-power mix. The rack switches it on and off and moves it before or after the reverb.
 // prepare/reset run while no block runs; process on the audio thread.
@@ -10,6 +10,40 @@
 #include "DSP/FractionalDelayLine.h"
 
 #include <array>
+
+// One chorus voice on one channel: a sine LFO sweeping a linear-interpolated delay line with
+// feedback, then a dry/wet mix. Sample for sample the arithmetic of JUCE's dsp::Chorus (its
+// oscillator's phase wrap, the delay line's positions, the ramps of depth, feedback and mix),
+// run a sub-block at a time while the delay reaches back past the sub-block.
+// prepare on the preparing thread; the rest on the audio thread.
+class RackChorusVoice
+{
+public:
+    void prepare (double sampleRate, int maximumBlockSize);
+    void reset() noexcept;
+    void setRate (float hz) noexcept;
+    void setDepth (float amount) noexcept;
+    void setCentreDelay (float ms) noexcept;
+    void setFeedback (float amount) noexcept;
+    void setMix (float wetProportion) noexcept;
+    void process (float* x, int n) noexcept;
+
+    static constexpr int subBlock = 32;
+
+private:
+    void update() noexcept;
+    void modulationTimes (float* times, int n) noexcept;
+    void feedBackAndPush (const float* dry, const float* wet, int n) noexcept;
+    void runSampleBySample (const float* dry, const float* times, float* wet, int n) noexcept;
+    void mixWet (float* x, const float* dry, const float* wet, int n) noexcept;
+    bool delayReachesPast (const float* times, int n) const noexcept;
+
+    orv::FractionalDelayLine<orv::Interpolation::linear> line;
+    juce::SmoothedValue<float> frequency, oscVolume, feedbackVolume, dryVolume, wetVolume;
+    double sampleRate = 44100.0;
+    float oscSampleRate = 44100.0f, phase = 0.0f, lastOutput = 0.0f;
+    float rate = 1.0f, depth = 0.25f, feedback = 0.0f, mix = 0.5f, centreDelay = 7.0f;
+};
 
 class RackChorus
 {
@@ -57,12 +91,13 @@ private:
     void renderWet (int n, const BlockRamps& r) noexcept;
     void offsetRight (int n, const BlockRamps& r) noexcept;
     void mixInto (const juce::dsp::AudioBlock<float>& out, int channels, int n, const BlockRamps& r) noexcept;
+    void mixGains (int from, int length, int n, const BlockRamps& r, float* dryGain, float* wetGain) noexcept;
 
     juce::uint32 maximumBlockSize = 0;
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
     std::array<Biquad, 2> shelf;
-    juce::dsp::Chorus<float> voiceLeft, voiceRight;
+    RackChorusVoice voiceLeft, voiceRight;
     orv::FractionalDelayLine<orv::Interpolation::linear> offsetLine;
 
     juce::SmoothedValue<float> rate, depth, mix, power, positionFade, spread;

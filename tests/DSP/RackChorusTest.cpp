@@ -5,6 +5,7 @@
 #include "RackTestRig.h"
 
 #include <cmath>
+#include <cstring>
 
 using racktest::Rig;
 
@@ -173,5 +174,67 @@ TEST (RackChorus, SpreadIsSmallForIdenticalChannels)
             r = l;
         rig.run (l, r);
         EXPECT_FLOAT_EQ (rig.rack.getChorus().getSpreadTarget(), identical ? 0.05f : 0.2f);
+    }
+}
+
+// The voice against JUCE's chorus on one channel, bit for bit: from a fresh prepare (its ramps
+// still moving), through setting changes and a reset, at call lengths that split and do not
+// split its sub-blocks, and with a centre short enough at a low rate that the delay does not
+// reach back past a sub-block.
+TEST (RackChorus, VoiceIsJuceChorusSampleForSample)
+{
+    struct Case
+    {
+        double rate;
+        int callLength;
+        float centreMs, feedback;
+    };
+    const Case cases[] = {
+        { 48000.0, 64, 25.0f, 0.25f }, { 44100.0, 1, 25.9f, 0.3f }, { 96000.0, 37, 25.0f, -0.6f },
+        { 48000.0, 512, 25.0f, 0.25f }, { 8000.0, 100, 1.0f, 0.9f }, { 44100.0, 32, 12.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, calls of " << c.callLength << ", centre " << c.centreMs);
+        juce::dsp::Chorus<float> theirs;
+        RackChorusVoice ours;
+        const int total = (int) (1.5 * c.rate);
+        theirs.prepare ({ c.rate, (juce::uint32) c.callLength, 1 });
+        ours.prepare (c.rate, c.callLength);
+        const auto set = [&] (float rate, float depth, float feedback, float mix) {
+            theirs.setRate (rate), ours.setRate (rate);
+            theirs.setDepth (depth), ours.setDepth (depth);
+            theirs.setCentreDelay (c.centreMs), ours.setCentreDelay (c.centreMs);
+            theirs.setFeedback (feedback), ours.setFeedback (feedback);
+            theirs.setMix (mix), ours.setMix (mix);
+        };
+        set (0.15f, 0.3f, c.feedback, 1.0f);
+
+        std::vector<float> a ((size_t) total), b;
+        juce::Random rng (11);
+        for (auto& v : a)
+            v = rng.nextFloat() - 0.5f;
+        b = a;
+        for (int from = 0; from < total; from += c.callLength)
+        {
+            const int n = std::min (c.callLength, total - from);
+            const double t = from / c.rate;
+            if (t > 0.3 && t < 0.6)
+                set (4.0f + (float) t, (float) (t - 0.2), c.feedback, 0.7f);
+            if (from <= total / 2 && total / 2 < from + n)
+            {
+                theirs.reset();
+                ours.reset();
+                set (9.5f, 1.0f, c.feedback * 0.5f, 1.0f);
+            }
+            float* pa = a.data() + from;
+            juce::dsp::AudioBlock<float> block (&pa, 1, (size_t) n);
+            theirs.process (juce::dsp::ProcessContextReplacing<float> (block));
+            ours.process (b.data() + from, n);
+        }
+        int differing = 0;
+        for (int i = 0; i < total; ++i)
+            differing += std::memcmp (&a[(size_t) i], &b[(size_t) i], sizeof (float)) != 0 ? 1 : 0;
+        EXPECT_EQ (differing, 0);
     }
 }
