@@ -1,5 +1,6 @@
 // Life cycle, block orchestration, channel switch and coefficient designs of the chain.
-// The stages live in ChainPedals.cpp and ChainAmp.cpp, the cab stage in CabStage.
+// The stages are units of their own (ChainInputStage, NoiseGate, ChainPedalUnits,
+// ChainAmpChannels, ChainPowerAmp, CabStage); ChainAmp.cpp runs the amp section's lanes.
 #include "DSP/AmpChannelChain.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -60,10 +61,7 @@ bool fixedDesign (F f, double rate, bool crunch, FilterDesign& d)
 }
 } // namespace
 
-AmpChannelChain::AmpChannelChain()
-{
-    caches.fill (cacheInvalid);
-}
+AmpChannelChain::AmpChannelChain() = default;
 
 // ---- life cycle ----------------------------------------------------------------------------
 
@@ -72,153 +70,103 @@ void AmpChannelChain::prepare (const juce::dsp::ProcessSpec& newSpec)
     spec = newSpec;
     spec.numChannels = 1;
     spec.maximumBlockSize = juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
-    sampleRate = spec.sampleRate;
-    if (sampleRate <= 0.0)
+    ctx.sampleRate = spec.sampleRate;
+    if (ctx.sampleRate <= 0.0)
         return;
 
     // Filters: fixed designs for this rate; knob-driven ones start as second-order
     // pass-throughs until the next synchronisation designs them.
     designFixedFilters (true);
 
-    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
-    {
-        g->gain.prepare (spec);
-        g->gain.setRampDurationSeconds (mixSeconds);
-        g->gain.reset();
-    }
-
-    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
-    {
-        b->setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-        b->prepare (spec);
-    }
-    sagFollower.setAttackTime (10.0f);
-    sagFollower.setReleaseTime (200.0f);
-    preampFollower.setAttackTime (1.0f);
-    preampFollower.setReleaseTime (80.0f);
+    prepareGain (commonGain, spec);
+    snapper.prepare (spec);
+    elegante.prepare (spec);
 
     cab.prepare (spec);
 
-    const auto steps = [this] (double seconds) { return chainTimes::steps (sampleRate, seconds); };
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &ampOn, &brightBlend, &driveBlend, &padeDrive,
+    const auto steps = [this] (double seconds) { return chainTimes::steps (ctx.sampleRate, seconds); };
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &ampOn, &padeDrive,
                      &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4] })
         r->reset (steps (mixSeconds));
-    for (auto* r : { &brightSwitch, &hpfMix, &tightRamp, &sagDepthRamp, &sagOnRamp, &valveRamp })
-        r->reset (steps (switchSeconds));
-    for (auto* r : { &morsoDrive, &morsoFade, &channelFade })
-        r->reset (steps (fadeSeconds));
+    input.prepare (spec, steps (switchSeconds));
+    clean.prepare (spec, steps (mixSeconds), steps (switchSeconds));
+    crunch.prepare (spec, steps (mixSeconds), steps (switchSeconds));
+    powerAmp.prepare (spec, steps (switchSeconds));
+    channelFade.reset (steps (fadeSeconds));
 
-    for (auto* r : { &gateMix, &snapMix, &eleganteMix, &morsoMix, &brightBlend, &driveBlend, &toneRamps[0],
-                     &toneRamps[1], &toneRamps[2], &toneRamps[3], &toneRamps[4], &brightSwitch, &hpfMix, &tightRamp,
-                     &sagOnRamp, &valveRamp, &morsoDrive, &morsoFade })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &toneRamps[0], &toneRamps[1], &toneRamps[2], &toneRamps[3],
+                     &toneRamps[4] })
         r->setCurrentAndTargetValue (0.0f);
     for (auto* r : { &channelFade, &ampOn, &padeDrive })
         r->setCurrentAndTargetValue (1.0f);
-    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
 
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
+    for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
     {
         b->setSize (1, (int) spec.maximumBlockSize, false, true, false);
         b->clear();
     }
 
-    setGateCoefficients();
-    gateOpen = true;
-    gateGain = gateTarget = 1.0f;
-    gatePower = 0.0f;
-    gateHoldCounter = 0;
-    gateLastThresholdDb = 1000.0f;
-    gateOpenThreshold = gateCloseThreshold = 0.0f;
+    gate.prepare (ctx.sampleRate, steps (mixSeconds));
 
     // Fixed gains start on their value.
-    auto setFixed = [] (CachedDecibelGain& g, float db) {
-        setGainDecibelsCached (g, db);
-        g.gain.reset();
-    };
-    setFixed (eleganteTrim, -10.0f);
-    setFixed (cleanTrim, 1.0f);
     commonGain.gain.setGainLinear (1.6f);
     commonGain.gain.reset();
 
-    morsoOutput1 = std::pow (10.0f, 0.5f / 20.0f);
-    morsoOutput0 = std::pow (10.0f, -5.0f / 20.0f);
-    morsoSlew = 0.0f;
-    designMorsoMode1 (morsoRequestedDrive);
+    morso.prepare (spec, steps (fadeSeconds));
 
     invalidateCaches();
     rebuildAll = false;
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = false;
-    brightBlendInitialised = driveBlendInitialised = toneInitialised = false;
+    ampOnInitialised = channelInitialised = false;
+    toneInitialised = false;
 }
 
 void AmpChannelChain::reset()
 {
-    for (auto& f : filters)
+    for (auto& f : ctx.filters)
         f.reset();
-    for (auto* b : { &snapDetector, &sagFollower, &preampFollower })
-        b->reset();
+    powerAmp.reset();
     cab.reset();
-    for (auto* b : { &dryBuffer, &generalBuffer, &secondBuffer })
+    for (auto* b : { &ctx.dryBuffer, &ctx.generalBuffer, &ctx.secondBuffer })
         b->clear();
 
-    for (auto* g : { &inputGain, &snapMakeup, &snapOutput, &eleganteDrive, &eleganteTrim, &eleganteLevel, &morsoLevel,
-                     &cleanVol1, &cleanVol2, &cleanTrim, &crunchPreampGain, &crunchLevel, &commonGain, &ampOutput })
-        g->gain.reset();
+    commonGain.gain.reset();
+    input.reset();
+    clean.reset();
+    crunch.reset();
+    snapper.reset();
+    elegante.reset();
 
-    gateOpen = true;
-    gateGain = gateTarget = 1.0f;
-    gatePower = 0.0f;
-    gateHoldCounter = 0;
-    gateLastThresholdDb = 1000.0f;
+    gate.reset();
 
     channelFade.setCurrentAndTargetValue (1.0f);
     ampOn.setCurrentAndTargetValue (1.0f);
-    sagDepth = 5.25f;
-    sagDepthRamp.setCurrentAndTargetValue (sagDepth);
-    sagOnRamp.setCurrentAndTargetValue (0.0f);
-    valveRamp.setCurrentAndTargetValue (0.0f);
     padeDrive.setCurrentAndTargetValue (1.0f);
 
-    // MORSO settles on what was last asked of it.
-    morsoSlew = 0.0f;
-    morsoCurrentMode = morsoFromMode = morsoToMode = morsoRequestedMode;
-    morsoSwitching = false;
-    morsoFade.setCurrentAndTargetValue (1.0f);
-    morsoDrive.setCurrentAndTargetValue (morsoRequestedDrive);
-    if (sampleRate > 0.0)
-        designMorsoMode1 (morsoRequestedDrive);
+    morso.reset();
 
-    for (auto* r : { &snapMix, &eleganteMix, &morsoMix, &brightSwitch, &hpfMix, &tightRamp })
+    for (auto* r : { &snapMix, &eleganteMix, &morsoMix })
         r->setCurrentAndTargetValue (0.0f);
 
     invalidateCaches();
 
-    gateMixInitialised = ampOnInitialised = channelInitialised = false;
-    brightBlendInitialised = driveBlendInitialised = false;
+    ampOnInitialised = channelInitialised = false;
 }
 
 // ---- synchronisation -------------------------------------------------------------------------
 
 void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSampleRate) noexcept
 {
-    if (newSampleRate > 0.0 && newSampleRate != sampleRate)
+    if (newSampleRate > 0.0 && newSampleRate != ctx.sampleRate)
     {
-        sampleRate = newSampleRate;
+        ctx.sampleRate = newSampleRate;
         rebuildAll = true;
         invalidateCaches();
     }
-    if (sampleRate <= 0.0)
+    if (ctx.sampleRate <= 0.0)
         return;
 
-    setGateCoefficients();
-
-    if (! gateMixInitialised)
-    {
-        gateMix.setCurrentAndTargetValue (s.gateThreshold < -0.05f ? 1.0f : 0.0f);
-        gateMixInitialised = true;
-    }
+    gate.sync (NoiseGate::Settings::from (s), ctx.sampleRate);
     if (! toneInitialised)
     {
         const float values[] = { s.ampBass, s.ampMid, s.ampTreble, s.ampPresence, s.ampDepth };
@@ -233,16 +181,6 @@ void AmpChannelChain::syncToSnapshot (const ParameterSnapshot& s, double newSamp
     }
     rebuildCoefficients (s);
     cab.sync (CabStage::Settings::from (s));
-}
-
-void AmpChannelChain::setGateCoefficients() noexcept
-{
-    const auto coeff = [this] (double seconds) { return orv::design::decayPerSampleDouble (seconds, sampleRate); };
-    gateHoldLength = juce::roundToInt (0.02 * sampleRate);
-    gateDetectorCoeff = coeff (0.01);
-    gateAttackCoeff = coeff (0.0001);
-    gateReleaseCrunch = coeff (0.025);
-    gateReleaseClean = coeff (0.05);
 }
 
 // ---- block orchestration -----------------------------------------------------------------------
@@ -268,7 +206,7 @@ void AmpChannelChain::process (const juce::dsp::ProcessContextReplacing<float>& 
     float* x = block.getChannelPointer (0);
     const int total = (int) block.getNumSamples();
 
-    if (sampleRate <= 0.0 || dryBuffer.getNumSamples() == 0)
+    if (ctx.sampleRate <= 0.0 || ctx.dryBuffer.getNumSamples() == 0)
     {
         juce::FloatVectorOperations::clear (x, total);
         return;
@@ -288,7 +226,7 @@ void AmpChannelChain::processPair (AmpChannelChain& left, AmpChannelChain& right
 
     auto& l = leftContext.getOutputBlock();
     auto& r = rightContext.getOutputBlock();
-    const auto ready = [] (const AmpChannelChain& c) { return c.sampleRate > 0.0 && c.dryBuffer.getNumSamples() > 0; };
+    const auto ready = [] (const AmpChannelChain& c) { return c.ctx.sampleRate > 0.0 && c.ctx.dryBuffer.getNumSamples() > 0; };
     const int total = (int) l.getNumSamples();
     const int piece = left.pieceLength();
     // Chains that cannot move together (never so in the processor) go one after the other.
@@ -316,18 +254,41 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
 
     processInputStage (lanes, n, s);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.processGate (x, n, s);
+        c.gate.process (x, n, NoiseGate::Settings::from (s), c.ctx.activeCrunch);
         c.processPedals (x, n, s);
     });
     processAmp (lanes, n, s);
     lanes.each ([n] (AmpChannelChain& c, float* x) { c.processChannelFade (x, n); });
 }
 
+void AmpChannelChain::processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
+{
+    const auto settings = ChainInputStage::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.input.gain (x, n, settings); });
+    // Both high-passes of every lane in one pass: the 40 Hz one on the signal, the 180 Hz one
+    // on its copy.
+    Biquad* sections[4];
+    float* buffers[4];
+    for (int k = 0; k < lanes.count; ++k)
+    {
+        auto& c = *lanes.chains[k];
+        sections[2 * k] = &c.ctx.filter (Filter::inputHpfOff);
+        sections[2 * k + 1] = &c.ctx.filter (Filter::inputHpfOn);
+        buffers[2 * k] = lanes.x[k];
+        buffers[2 * k + 1] = c.ctx.secondBuffer.getWritePointer (0);
+    }
+    Biquad::processIndependent (sections, buffers, 2 * lanes.count, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.input.mix (x, n); });
+}
+
 void AmpChannelChain::processPedals (float* x, int n, const ParameterSnapshot& s) noexcept
 {
-    runPedal (snapMix, s.snapPedalOn, x, n, [this, &s] (float* y, int len) { processSnapper (y, len, s); });
-    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &s] (float* y, int len) { processElegante (y, len, s); });
-    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &s] (float* y, int len) { processMorso (y, len, s); });
+    const auto snap = SnapperPedal::Settings::from (s);
+    const auto eleg = ElegantePedal::Settings::from (s);
+    const auto fuzz = MorsoPedal::Settings::from (s);
+    runPedal (snapMix, s.snapPedalOn, x, n, [this, &snap] (float* y, int len) { snapper.process (y, len, snap); });
+    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &eleg] (float* y, int len) { elegante.process (y, len, eleg); });
+    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &fuzz] (float* y, int len) { morso.process (y, len, fuzz); });
 }
 
 // The amp tab's bypass: the amp section runs while it is on or ramping, crossfaded with the
@@ -357,11 +318,11 @@ void AmpChannelChain::processAmp (const Lanes& lanes, int n, const ParameterSnap
         return;
 
     if (ramping[0])
-        lanes.each ([n] (AmpChannelChain& c, float* x) { juce::FloatVectorOperations::copy (c.dryBuffer.getWritePointer (0), x, n); });
+        lanes.each ([n] (AmpChannelChain& c, float* x) { juce::FloatVectorOperations::copy (c.ctx.dryBuffer.getWritePointer (0), x, n); });
     processAmpSection (lanes, n, s);
     if (ramping[0])
         lanes.each ([n] (AmpChannelChain& c, float* x) {
-            const float* dry = c.dryBuffer.getReadPointer (0);
+            const float* dry = c.ctx.dryBuffer.getReadPointer (0);
             for (int i = 0; i < n; ++i)
                 x[i] = dry[i] + (x[i] - dry[i]) * c.ampOn.getNextValue();
         });
@@ -372,7 +333,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     const bool requested = s.channel2Selected;
     if (! channelInitialised)
     {
-        activeCrunch = pendingCrunch = requested;
+        ctx.activeCrunch = pendingCrunch = requested;
         switchingChannel = false;
         channelFade.setCurrentAndTargetValue (1.0f);
         channelInitialised = true;
@@ -382,7 +343,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
 
     if (! switchingChannel)
     {
-        if (requested != activeCrunch)
+        if (requested != ctx.activeCrunch)
         {
             pendingCrunch = requested;
             switchingChannel = true;
@@ -391,7 +352,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
         return;
     }
 
-    if (requested == activeCrunch)
+    if (requested == ctx.activeCrunch)
     {
         switchingChannel = false;
         orv::setSmoothedTarget (channelFade, 1.0f);
@@ -402,7 +363,7 @@ void AmpChannelChain::updateChannelSwitch (const ParameterSnapshot& s) noexcept
     // The old channel has faded out completely: the new one takes over and fades in.
     if (! channelFade.isSmoothing() && channelFade.getCurrentValue() <= 0.0001f)
     {
-        activeCrunch = pendingCrunch;
+        ctx.activeCrunch = pendingCrunch;
         switchingChannel = false;
         orv::setSmoothedTarget (channelFade, 1.0f);
         designVoicing4();
@@ -438,7 +399,7 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
         return;
 
     const bool mixing = ramping || mix.getCurrentValue() < 0.9999f || mix.getTargetValue() < 0.9999f;
-    float* dry = generalBuffer.getWritePointer (0);
+    float* dry = ctx.generalBuffer.getWritePointer (0);
     if (mixing)
         juce::FloatVectorOperations::copy (dry, x, n);
 
@@ -451,27 +412,22 @@ void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& p
 
 // ---- coefficient designs -----------------------------------------------------------------------
 
-void AmpChannelChain::design (Filter f, const FilterDesign& d) noexcept
-{
-    applyFilterDesign (filter (f), d, sampleRate);
-}
-
 void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
 {
     for (int i = 0; i < numFilters; ++i)
     {
         const auto f = (Filter) i;
         FilterDesign d;
-        if (fixedDesign (f, sampleRate, activeCrunch, d))
+        if (fixedDesign (f, ctx.sampleRate, ctx.activeCrunch, d))
         {
-            design (f, d);
+            ctx.design (f, d);
             if (installAndClear)
-                filter (f).reset();
+                ctx.filter (f).reset();
         }
         else if (installAndClear)
         {
-            filter (f).setIdentity();
-            filter (f).reset();
+            ctx.filter (f).setIdentity();
+            ctx.filter (f).reset();
         }
     }
 }
@@ -479,24 +435,15 @@ void AmpChannelChain::designFixedFilters (bool installAndClear) noexcept
 void AmpChannelChain::designVoicing4() noexcept
 {
     FilterDesign d;
-    fixedDesign (Filter::voicing4, sampleRate, activeCrunch, d);
-    design (Filter::voicing4, d);
-    caches[(size_t) Cache::voicing4] = (float) d.gainDb;
-}
-
-bool AmpChannelChain::moved (Cache c, float v) noexcept
-{
-    auto& cached = caches[(size_t) c];
-    if (std::abs (v - cached) <= 0.0001f)
-        return false;
-    cached = v;
-    return true;
+    fixedDesign (Filter::voicing4, ctx.sampleRate, ctx.activeCrunch, d);
+    ctx.design (Filter::voicing4, d);
+    ctx.caches[(size_t) ChainContext::Cache::voicing4] = (float) d.gainDb;
 }
 
 void AmpChannelChain::invalidateCaches() noexcept
 {
-    caches.fill (cacheInvalid);
-    morsoLastDrive = -1000.0f;
+    ctx.invalidateCaches();
+    morso.invalidate();
 }
 
 void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
@@ -507,64 +454,42 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
         designFixedFilters (false);
     }
 
-    if (moved (Cache::inputHpfOff, 40.0f))
-        design (Filter::inputHpfOff, { Type::highPass, 40, 0.707, 0 });
-    if (moved (Cache::inputHpfOn, 180.0f))
-        design (Filter::inputHpfOn, { Type::highPass, 180, 0.707, 0 });
-    if (moved (Cache::preampHighPass, s.preampHighPassFreq))
-        design (Filter::crunchPreampHighPass, { Type::highPass, s.preampHighPassFreq, 0.7, 0 });
+    if (ctx.moved (ChainContext::Cache::inputHpfOff, 40.0f))
+        ctx.design (Filter::inputHpfOff, { Type::highPass, 40, 0.707, 0 });
+    if (ctx.moved (ChainContext::Cache::inputHpfOn, 180.0f))
+        ctx.design (Filter::inputHpfOn, { Type::highPass, 180, 0.707, 0 });
+    if (ctx.moved (ChainContext::Cache::preampHighPass, s.preampHighPassFreq))
+        ctx.design (Filter::crunchPreampHighPass, { Type::highPass, s.preampHighPassFreq, 0.7, 0 });
 
-    const float lowPassMax = (float) juce::jmin (18000.0, 0.45 * sampleRate);
+    const float lowPassMax = (float) juce::jmin (18000.0, 0.45 * ctx.sampleRate);
     const float lowPass = juce::jlimit (10.0f, lowPassMax, s.preampLowPassFreq);
-    if (moved (Cache::preampLowPass, lowPass))
-        design (Filter::crunchPreampLowPass, { Type::lowPass, lowPass, 0.7, 0 });
+    if (ctx.moved (ChainContext::Cache::preampLowPass, lowPass))
+        ctx.design (Filter::crunchPreampLowPass, { Type::lowPass, lowPass, 0.7, 0 });
 
-    const float inputLowPass = (float) juce::jmin (0.45 * sampleRate, 10000.0);
-    if (moved (Cache::preampInput, inputLowPass))
-        design (Filter::crunchPreampInput, { Type::lowPass, inputLowPass, 0.707, 0 });
+    const float inputLowPass = (float) juce::jmin (0.45 * ctx.sampleRate, 10000.0);
+    if (ctx.moved (ChainContext::Cache::preampInput, inputLowPass))
+        ctx.design (Filter::crunchPreampInput, { Type::lowPass, inputLowPass, 0.707, 0 });
 
-    if (moved (Cache::eleganteLowCut, 250.0f))
-        design (Filter::eleganteLowCut, { Type::highPass, 250, 0.7, 0 });
-    const float tone = s.elegantePedalTone;
-    if (moved (Cache::eleganteTone, tone))
-        design (Filter::eleganteTone, { Type::lowPass, 400.0 + 360.0 * tone, 0.7 + 0.05 * tone, 0 });
-    if (moved (Cache::eleganteBite, s.elegantePedalBite))
-        design (Filter::eleganteBite, { Type::peak, 2300, 0.7, 1.2 * s.elegantePedalBite });
-    if (moved (Cache::voicing4, activeCrunch ? 4.0f : 3.0f))
+    elegante.design (ElegantePedal::Settings::from (s));
+    if (ctx.moved (ChainContext::Cache::voicing4, ctx.activeCrunch ? 4.0f : 3.0f))
         designVoicing4();
-
-    design (Filter::eleganteHighCut, { Type::lowPass, 4000, 0.7, 0 });
-    setSnapperTimes (s.snapPedalSnap);
-}
-
-void AmpChannelChain::runFilter (Filter f, float* x, int n) noexcept
-{
-    runFilters ({ f }, x, n);
+    snapper.setTimes (s.snapPedalSnap);
 }
 
 void AmpChannelChain::runFilters (const Lanes& lanes, std::initializer_list<Filter> cascade, Buffer where, int n) noexcept
 {
-    Biquad* sections[2][numFilters];
+    Biquad* sections[2][numChainFilters];
     float* buffers[2];
     for (int k = 0; k < lanes.count; ++k)
     {
         auto& c = *lanes.chains[k];
         int count = 0;
         for (auto f : cascade)
-            sections[k][count++] = &c.filter (f);
-        buffers[k] = where == Buffer::main ? lanes.x[k] : c.generalBuffer.getWritePointer (0);
+            sections[k][count++] = &c.ctx.filter (f);
+        buffers[k] = where == Buffer::main ? lanes.x[k] : c.ctx.generalBuffer.getWritePointer (0);
     }
     if (lanes.count == 2)
         Biquad::processCascadePair (sections[0], sections[1], (int) cascade.size(), buffers[0], buffers[1], n);
     else
         Biquad::processCascade (sections[0], (int) cascade.size(), buffers[0], n);
-}
-
-void AmpChannelChain::runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept
-{
-    Biquad* sections[numFilters];
-    int count = 0;
-    for (auto f : cascade)
-        sections[count++] = &filter (f);
-    Biquad::processCascade (sections, count, x, n);
 }

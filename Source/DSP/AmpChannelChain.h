@@ -10,7 +10,13 @@
 #include "DSP/Biquad.h"
 #include "DSP/CabIrEngine.h"
 #include "DSP/CabStage.h"
+#include "DSP/ChainAmpChannels.h"
+#include "DSP/ChainContext.h"
+#include "DSP/ChainInputStage.h"
+#include "DSP/ChainPedalUnits.h"
+#include "DSP/ChainPowerAmp.h"
 #include "DSP/ChainUtilities.h"
+#include "DSP/NoiseGate.h"
 #include "DSP/ParameterSnapshot.h"
 
 #include <array>
@@ -18,59 +24,8 @@
 class AmpChannelChain
 {
 public:
-    // Every second-order filter of the chain, by role.
-    enum class Filter : int
-    {
-        inputHpfOff,       // 40 Hz, used while the amp HPF switch is off
-        inputHpfOn,        // 180 Hz
-        eleganteLowCut,
-        eleganteMid,
-        eleganteHighCut,
-        eleganteTone,
-        eleganteBite,
-        morsoHighPass15,   // mode 0
-        morsoPeak45,       // mode 0
-        morsoLowShelf90,   // mode 1, follows the drive
-        morsoPeak1500,     // mode 1
-        morsoPeak5000,     // mode 1, Q 0.707, follows the drive
-        morsoPeak5000Wide, // mode 1, Q 0.3, follows the drive
-        brightBlendShelf,  // 2200 Hz +12 dB, CLEAN bright blend and CRUNCH drive blend
-        brightSwitchShelf, // 3000 Hz +8 dB
-        cleanBass,
-        cleanMid,
-        cleanTreble,
-        cleanPostShelf,
-        cleanPostPeak,
-        crunchTight,
-        crunchBass,
-        crunchMid,
-        crunchTreble,
-        crunchPreampInput,
-        crunchPreampPeak,
-        crunchPreampHighPass,
-        crunchPreampLowPass,
-        crunchPreampOutput,
-        powerAmpLowShelf,
-        powerAmpPeak,
-        powerAmpHighShelf,
-        crunchPeak2400,
-        crunchPeak5500,
-        crunchMidPeak,
-        crunchTreblePeak,
-        depth,
-        presence,
-        upperPresence,
-        voicing1,
-        voicing2,
-        voicing3,
-        voicing4,
-        voicing5,
-        voicing6,
-        voicing7,
-        voicing8,
-        count
-    };
-    static constexpr int numFilters = (int) Filter::count;
+    using Filter = ChainFilter;
+    static constexpr int numFilters = numChainFilters;
 
     AmpChannelChain();
 
@@ -102,71 +57,22 @@ public:
     void serviceCabIrs() { cab.serviceIrs(); }
     CabIrEngine& getCabEngine (int slot) noexcept { return cab.engine (slot); }
 
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return ctx.sampleRate; }
 
     // Read-only views for tests and diagnostics.
-    const Biquad& getFilter (Filter f) const noexcept { return filters[(size_t) f]; }
-    bool isCrunchActive() const noexcept { return activeCrunch; }
+    const Biquad& getFilter (Filter f) const noexcept { return ctx.filter (f); }
+    bool isCrunchActive() const noexcept { return ctx.activeCrunch; }
     bool isSwitchingChannel() const noexcept { return switchingChannel; }
 
-    struct GateView
-    {
-        float gain;
-        bool open;
-        int holdCounter;
-        int holdLength;
-        float openThreshold, closeThreshold; // as power
-    };
-    GateView getGateState() const noexcept
-    {
-        return { gateGain, gateOpen, gateHoldCounter, gateHoldLength, gateOpenThreshold, gateCloseThreshold };
-    }
+    using GateView = NoiseGate::View;
+    GateView getGateState() const noexcept { return gate.getState(); }
 
-    struct MorsoView
-    {
-        bool currentMode, switching, fromMode, toMode;
-        float fade;
-    };
-    MorsoView getMorsoState() const noexcept
-    {
-        return { morsoCurrentMode, morsoSwitching, morsoFromMode, morsoToMode, morsoFade.getCurrentValue() };
-    }
+    using MorsoView = MorsoPedal::View;
+    MorsoView getMorsoState() const noexcept { return morso.getState(); }
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    // Knob-derived values that decide when a coefficient set is redesigned.
-    enum class Cache : int
-    {
-        inputHpfOff,
-        inputHpfOn,
-        preampHighPass,
-        preampLowPass,
-        preampInput,
-        eleganteLowCut,
-        eleganteTone,
-        eleganteBite,
-        voicing4,
-        cleanBass,
-        cleanMid,
-        cleanTreble,
-        crunchBass,
-        crunchMid,
-        crunchTreble,
-        crunchMidFrequency,
-        crunchMidGain,
-        crunchTrebleDriven,
-        depth,
-        presence,
-        upperPresence,
-        count
-    };
-    static constexpr float cacheInvalid = 1.0e9f;
-
-    struct Tone
-    {
-        float bass, mid, treble, presence, depth;
-    };
 
     // One chain, or the two chains of a dual-mono pair, through a stage together: each runs
     // its own part of the stage in turn, and their filter cascades share one pass.
@@ -197,137 +103,61 @@ private:
     static void processPiece (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void updateChannelSwitch (const ParameterSnapshot& s) noexcept;
     static void processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void processInputGain (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processInputMix (float* x, int n) noexcept;
-    void processGate (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void updateGateThresholds (float thresholdDb, bool active) noexcept;
     void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
     template <typename PedalFn>
     void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
-    void processSnapper (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processElegante (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processMorso (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void followMorsoMode (const ParameterSnapshot& s) noexcept;
-    void designMorsoMode1 (float drive) noexcept;
-    void clearMorsoMode (bool mode) noexcept;
 
     static void processAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     static void processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     static void processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void advanceToneRamps (int n, const ParameterSnapshot& s) noexcept;
     static void processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void crunchTone (float* x, int n) noexcept;
-    void crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void clipperDrive (float* x, int n, const ParameterSnapshot& s) noexcept;
     static void processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void processSag (float* x, int n, const ParameterSnapshot& s) noexcept;
-    void designCrunchPeaks() noexcept;
-    void designPresenceDepth() noexcept;
-    void processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept;
     void processChannelFade (float* x, int n) noexcept;
 
     // ---- coefficient designs -----------------------------------------------------------------
     void designFixedFilters (bool installAndClear) noexcept;
     void rebuildCoefficients (const ParameterSnapshot& s) noexcept;
     void designVoicing4() noexcept;
-    void design (Filter f, const FilterDesign& d) noexcept;
-    // True (and the cache updated) when v moved by more than 0.0001 from the cached value.
-    bool moved (Cache c, float v) noexcept;
     void invalidateCaches() noexcept;
-    void runFilter (Filter f, float* x, int n) noexcept;
-    void runFilters (std::initializer_list<Filter> cascade, float* x, int n) noexcept;
-    Biquad& filter (Filter f) noexcept { return filters[(size_t) f]; }
 
-    void setSnapperTimes (float snap) noexcept;
-    void setGateCoefficients() noexcept;
 
     // ---- members -------------------------------------------------------------------------------
-    std::array<Biquad, numFilters> filters;
-
     // Input section.
-    CachedDecibelGain inputGain;
-    Ramp hpfMix;
 
-    // Gate.
-    float gatePower = 0.0f;
-    float gateGain = 1.0f, gateTarget = 1.0f;
-    int gateHoldCounter = 0;
-    bool gateOpen = true;
-    float gateDetectorCoeff = 0.0f, gateAttackCoeff = 0.0f, gateReleaseCoeff = 0.0f;
-    int gateHoldLength = 0;
-    float gateReleaseCrunch = 0.0f, gateReleaseClean = 0.0f;
-    float gateLastThresholdDb = 1000.0f;
-    float gateOpenThreshold = 0.0f, gateCloseThreshold = 0.0f;
-    Ramp gateMix;
-    bool gateMixInitialised = false;
+    ChainContext ctx; // before the units that keep a reference to it
 
-    // SNAPPER.
-    juce::dsp::BallisticsFilter<float> snapDetector;
-    CachedDecibelGain snapMakeup, snapOutput;
+    ChainInputStage input { ctx };
+    NoiseGate gate;
 
-    // ELEGANTE.
-    CachedDecibelGain eleganteDrive, eleganteTrim, eleganteLevel;
+    SnapperPedal snapper;
+    ElegantePedal elegante { ctx };
+    MorsoPedal morso { ctx };
     Ramp snapMix, eleganteMix, morsoMix;
-
-    // MORSO.
-    CachedDecibelGain morsoLevel;
-    float morsoSlew = 0.0f;
-    float morsoOutput1 = 1.0f, morsoOutput0 = 1.0f;
-    float morsoRequestedDrive = 0.0f;
-    bool morsoRequestedMode = false, morsoCurrentMode = false, morsoSwitching = false;
-    bool morsoFromMode = false, morsoToMode = false;
-    Ramp morsoDrive, morsoFade;
-    float morsoLastDrive = -1000.0f;
 
     // Amp section and channel switch.
     Ramp ampOn;
     bool ampOnInitialised = false;
-    juce::AudioBuffer<float> dryBuffer;
     Ramp channelFade;
-    bool channelInitialised = false, activeCrunch = false, switchingChannel = false, pendingCrunch = false;
+    bool channelInitialised = false, switchingChannel = false, pendingCrunch = false;
 
-    // CLEAN.
-    CachedDecibelGain cleanVol1;
-    Ramp brightBlend; // follows Vol1 / 10
-    bool brightBlendInitialised = false;
-    CachedDecibelGain cleanVol2;
-    CachedDecibelGain cleanTrim;
-
-    // CRUNCH.
-    CachedDecibelGain crunchPreampGain;
-    Ramp driveBlend; // follows Gain / 10
-    bool driveBlendInitialised = false;
-    float crunchSmooth = 0.0f;
-    CachedDecibelGain crunchLevel;
+    CleanChannel clean { ctx };
+    CrunchChannel crunch { ctx };
 
     // Both channels, power amp and sag.
     CachedDecibelGain commonGain;
     Ramp padeDrive;
-    juce::dsp::BallisticsFilter<float> sagFollower, preampFollower;
-    Ramp brightSwitch, tightRamp, sagDepthRamp, sagOnRamp;
-    float sagDepth = 5.25f;
-    Ramp valveRamp;
-    CachedDecibelGain ampOutput;
+    ChainPowerAmp powerAmp { ctx }; // the power amp, sag, presence, depth and amp output
 
-    std::array<float, (size_t) Cache::count> caches;
     std::array<Ramp, 5> toneRamps; // bass, mid, treble, presence, depth
-    Tone tone {};                  // their values for the piece being processed
     bool toneInitialised = false;
 
     CabStage cab; // the cab slots, their blend and the short room
 
-    juce::AudioBuffer<float> generalBuffer, secondBuffer;
-
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
-    double sampleRate = 0.0;
     bool rebuildAll = false;
 
     JUCE_DECLARE_NON_COPYABLE (AmpChannelChain)

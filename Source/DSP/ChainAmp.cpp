@@ -5,20 +5,6 @@
 #include "DSP/FastMath.h"
 #include "DSP/SmoothingCompat.h"
 
-namespace
-{
-// x + (copy - x) * w for a switch-driven blend; nothing to do while the blend rests at 0.
-void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
-{
-    if (! w.isSmoothing() && w.getCurrentValue() == 0.0f)
-        return;
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (copy[i] - x[i]) * w.getNextValue();
-}
-
-// Amp output runs 13 dB down into the cab stage.
-const float ampOutputFactor = std::pow (10.0f, -0.65f);
-} // namespace
 
 void AmpChannelChain::advanceToneRamps (int n, const ParameterSnapshot& s) noexcept
 {
@@ -29,14 +15,14 @@ void AmpChannelChain::advanceToneRamps (int n, const ParameterSnapshot& s) noexc
         orv::setSmoothedTarget (toneRamps[i], targets[i]);
         v[i] = takeBlockRampValue (n, toneRamps[i]);
     }
-    tone = { v[0], v[1], v[2], v[3], v[4] };
+    ctx.tone = { v[0], v[1], v[2], v[3], v[4] };
 }
 
 void AmpChannelChain::processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     lanes.each ([&] (AmpChannelChain& c, float*) { c.advanceToneRamps (n, s); });
     // Chains on different channels (one has switched already) go their own ways.
-    if (lanes.count == 2 && lanes.chains[0]->activeCrunch != lanes.chains[1]->activeCrunch)
+    if (lanes.count == 2 && lanes.chains[0]->ctx.activeCrunch != lanes.chains[1]->ctx.activeCrunch)
     {
         processAmpStages (lanes.single (0), n, s);
         processAmpStages (lanes.single (1), n, s);
@@ -47,7 +33,7 @@ void AmpChannelChain::processAmpSection (const Lanes& lanes, int n, const Parame
 
 void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    const bool crunch = lanes.chains[0]->activeCrunch;
+    const bool crunch = lanes.chains[0]->ctx.activeCrunch;
     if (crunch)
         processCrunch (lanes, n, s);
     else
@@ -55,18 +41,19 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
 
     processClipper (lanes, n, s);
     processPowerAmp (lanes, n, s);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.processSag (x, n, s); });
+    const auto power = ChainPowerAmp::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmp.sag (x, n, power); });
     if (crunch)
     {
-        lanes.each ([] (AmpChannelChain& c, float*) { c.designCrunchPeaks(); });
+        lanes.each ([] (AmpChannelChain& c, float*) { c.powerAmp.designCrunchPeaks(); });
         runFilters (lanes, { Filter::crunchPeak2400, Filter::crunchPeak5500, Filter::crunchMidPeak, Filter::crunchTreblePeak },
                     Buffer::main, n);
     }
-    lanes.each ([] (AmpChannelChain& c, float*) { c.designPresenceDepth(); });
+    lanes.each ([] (AmpChannelChain& c, float*) { c.powerAmp.designPresenceDepth(); });
     runFilters (lanes, { Filter::depth, Filter::presence, Filter::upperPresence }, Buffer::main, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.processAmpOutput (x, n, s);
-        c.cab.process (x, n, CabStage::Settings::from (s), c.sampleRate);
+        c.powerAmp.output (x, n, power);
+        c.cab.process (x, n, CabStage::Settings::from (s), c.ctx.sampleRate);
     });
     runFilters (lanes, { Filter::voicing1, Filter::voicing2, Filter::voicing3, Filter::voicing4, Filter::voicing5,
                          Filter::voicing6, Filter::voicing7, Filter::voicing8 },
@@ -77,165 +64,28 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
 
 void AmpChannelChain::processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanBrightBlend (x, n, s); });
+    const auto settings = CleanChannel::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.brightBlend (x, n, settings); });
     runFilters (lanes, { Filter::brightSwitchShelf }, Buffer::general, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanVolume (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.volume (x, n, settings); });
     runFilters (lanes, { Filter::cleanBass, Filter::cleanMid }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.cleanOutput (x, n, s); });
-}
-
-// The 2200 Hz shelf comes in with Vol1; the bright switch's shelf runs on a copy.
-void AmpChannelChain::cleanBrightBlend (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float blendTarget = juce::jlimit (0.0f, 1.0f, s.ampVol1 / 10.0f);
-    if (! brightBlendInitialised)
-    {
-        brightBlend.setCurrentAndTargetValue (blendTarget);
-        brightBlendInitialised = true;
-    }
-    orv::setSmoothedTarget (brightBlend, blendTarget);
-    auto& shelf = filter (Filter::brightBlendShelf);
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * brightBlend.getNextValue();
-    shelf.snapToZero();
-
-    orv::setSmoothedTarget (brightSwitch, s.ampBright ? 1.0f : 0.0f);
-    juce::FloatVectorOperations::copy (generalBuffer.getWritePointer (0), x, n);
-}
-
-void AmpChannelChain::cleanVolume (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    blendIn (x, generalBuffer.getReadPointer (0), n, brightSwitch);
-    setGainDecibelsCached (cleanVol1, 1.8f * s.ampVol1 - 6.0f);
-    processGain (cleanVol1, x, n);
-    shapers::cleanPade08 (x, n);
-
-    const float bassDb = 2.4f * tone.bass - 16.0f;
-    const float midDb = 3.2f * tone.mid - 22.0f;
-    const float trebleDb = 2.0f * tone.treble - 12.0f;
-    if (moved (Cache::cleanBass, bassDb))
-        design (Filter::cleanBass, { FilterType::lowShelf, 150, 0.7, bassDb });
-    if (moved (Cache::cleanMid, midDb))
-        design (Filter::cleanMid, { FilterType::peak, 600, 0.5, midDb });
-    if (moved (Cache::cleanTreble, trebleDb))
-        design (Filter::cleanTreble, { FilterType::highShelf, 2500, 0.7, trebleDb });
-}
-
-void AmpChannelChain::cleanOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (cleanVol2, 3.5f * s.ampVol2);
-    processGain (cleanVol2, x, n);
-    shapers::cleanPade12 (x, n);
-    processGain (cleanTrim, x, n);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.output (x, n, settings); });
 }
 
 // ---- CRUNCH ----------------------------------------------------------------------------------
 
 void AmpChannelChain::processCrunch (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) {
-        orv::setSmoothedTarget (c.tightRamp, s.ampDjent ? 1.0f : 0.0f);
-        juce::FloatVectorOperations::copy (c.generalBuffer.getWritePointer (0), x, n);
-    });
+    const auto settings = CrunchChannel::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.startTight (x, n, settings); });
     runFilters (lanes, { Filter::crunchTight }, Buffer::general, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchTone (x, n); });
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.crunch.tone (x, n); });
     runFilters (lanes, { Filter::crunchPreampInput }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchPreamp (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.preamp (x, n, settings); });
     runFilters (lanes, { Filter::crunchPreampPeak, Filter::crunchPreampHighPass, Filter::crunchPreampLowPass }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchDrive (x, n, s); });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.drive (x, n, settings); });
     runFilters (lanes, { Filter::crunchPreampOutput }, Buffer::main, n);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunchOutput (x, n, s); });
-}
-
-void AmpChannelChain::crunchTone (float* x, int n) noexcept
-{
-    blendIn (x, generalBuffer.getReadPointer (0), n, tightRamp);
-
-    const float bassDb = 2.0f * tone.bass - 10.0f;
-    const float midDb = tone.mid > 5.0f ? 3.0f * (tone.mid - 5.0f) : 1.5f * tone.mid - 7.5f;
-    const float trebleDb = juce::jlimit (-12.0f, 12.0f, 3.0f * (tone.treble - 5.0f));
-    if (moved (Cache::crunchBass, bassDb))
-        design (Filter::crunchBass, { FilterType::peak, 150, 0.7, bassDb });
-    if (moved (Cache::crunchMid, midDb))
-        design (Filter::crunchMid, { FilterType::peak, 750, 0.35, midDb });
-    if (moved (Cache::crunchTreble, trebleDb))
-        design (Filter::crunchTreble, { FilterType::peak, 3500, 0.6, trebleDb });
-}
-
-void AmpChannelChain::crunchPreamp (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float g = s.ampVol1; // "Gain 1"
-    const float b = s.ampVol2; // "Gain 2" (bloom)
-
-    const float blendTarget = juce::jlimit (0.0f, 1.0f, g / 10.0f);
-    if (! driveBlendInitialised)
-    {
-        driveBlend.setCurrentAndTargetValue (blendTarget);
-        driveBlendInitialised = true;
-    }
-    orv::setSmoothedTarget (driveBlend, blendTarget);
-
-    auto& shelf = filter (Filter::brightBlendShelf);
-    const float k = 1.0f + 0.042f * g;
-    const float bloom = 0.0588f * b + 1.0f;
-    const float gainTrim = 1.0f + 0.021f * g;
-    float smooth = crunchSmooth;
-    // In chunks: first the recurrences (shelf, follower) and the tanh arguments, then the
-    // tanh in blocks, then the smoothing recurrence and the mix.
-    constexpr int chunk = 64;
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int m = std::min (chunk, n - start);
-        float* y = x + start;
-        float bloomed[chunk], driven[chunk], biasOnly[chunk], offset[chunk], doubled[chunk], c0s[chunk], mixes[chunk];
-        for (int i = 0; i < m; ++i)
-        {
-            const float in = y[i];
-            const float w = driveBlend.getNextValue();
-            const float x1 = in + (shelf.processSample (in) - in) * w;
-            const float e = juce::jlimit (0.0f, 1.0f, preampFollower.processSample (0, in));
-            mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
-            const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
-            const float u = 0.6f * (bias + 0.045f);
-            c0s[i] = 0.6f * (0.5f * bias - 0.02f);
-            bloomed[i] = bloom * in;
-            driven[i] = 1.5f * (k * x1 + u);
-            biasOnly[i] = 1.5f * u;
-            offset[i] = 2.0f * c0s[i];
-        }
-        for (float* v : { bloomed, driven, biasOnly, offset })
-            orv::tanhBlock (v, v, m);
-        for (int i = 0; i < m; ++i)
-            doubled[i] = 2.0f * ((driven[i] - biasOnly[i]) * gainTrim + c0s[i]);
-        orv::tanhBlock (doubled, doubled, m);
-        for (int i = 0; i < m; ++i)
-        {
-            smooth = 0.25f * bloomed[i] + 0.75f * smooth;
-            y[i] = (doubled[i] - offset[i]) * mixes[i] + (1.0f - mixes[i]) * smooth;
-        }
-    }
-    crunchSmooth = std::abs (smooth) < 1.0e-8f ? 0.0f : smooth;
-    shelf.snapToZero();
-    preampFollower.snapToZero();
-}
-
-void AmpChannelChain::crunchDrive (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    crunchPreampGain.gain.setGainLinear (1.0f + 1.47f * s.ampVol1);
-    processGain (crunchPreampGain, x, n);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float y = std::copysign (std::pow (std::abs (x[i]), 1.08f), x[i]);
-        x[i] = y * (y * y + 27.0f) / (9.0f * y * y + 27.0f + 1.0e-6f);
-    }
-}
-
-void AmpChannelChain::crunchOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (crunchLevel, 2.45f * s.ampVol2);
-    processGain (crunchLevel, x, n);
-    shapers::tanhOfScaled (x, n, 1.5f);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.crunch.output (x, n, settings); });
 }
 
 // ---- both channels ---------------------------------------------------------------------------
@@ -243,7 +93,7 @@ void AmpChannelChain::crunchOutput (float* x, int n, const ParameterSnapshot& s)
 void AmpChannelChain::processClipper (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.clipperDrive (x, n, s); });
-    if (lanes.chains[0]->activeCrunch)
+    if (lanes.chains[0]->ctx.activeCrunch)
         runFilters (lanes, { Filter::crunchBass, Filter::crunchMid, Filter::crunchTreble }, Buffer::main, n);
     else
         runFilters (lanes, { Filter::cleanPostShelf, Filter::cleanPostPeak, Filter::cleanTreble }, Buffer::main, n);
@@ -271,108 +121,8 @@ void AmpChannelChain::clipperDrive (float* x, int n, const ParameterSnapshot& s)
 
 void AmpChannelChain::processPowerAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmpVoicings (x, n, s); });
+    const auto settings = ChainPowerAmp::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmp.voicings (x, n, settings); });
     runFilters (lanes, { Filter::powerAmpLowShelf, Filter::powerAmpPeak, Filter::powerAmpHighShelf }, Buffer::general, n);
-    lanes.each ([n] (AmpChannelChain& c, float* x) { blendIn (x, c.generalBuffer.getReadPointer (0), n, c.valveRamp); });
-}
-
-// The first voicing in place, the second in generalBuffer (before its filters).
-void AmpChannelChain::powerAmpVoicings (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const float master = s.ampMaster;
-    const float k = activeCrunch ? 5.0f : 3.0f;
-    const float d1 = k * master / 10.0f + 1.0f;
-    const float d2 = 0.75f * k * master / 10.0f + 1.0f;
-
-    orv::setSmoothedTarget (valveRamp, s.powerAmp6L6 ? 1.0f : 0.0f);
-
-    float* second = generalBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (second, x, n);
-
-    // First voicing: tanh (g (d1 x + b)) minus the same at 0, so silence stays exact silence
-    // (the offset goes through the same block function as the samples).
-    const float g = activeCrunch ? 2.0f : 0.9f, b = activeCrunch ? -0.1f : 0.05f;
-    float offset = g * (d1 * 0.0f + b);
-    orv::tanhBlock (&offset, &offset, 1);
-    for (int i = 0; i < n; ++i)
-        x[i] = g * (d1 * x[i] + b);
-    orv::tanhBlock (x, x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] -= offset;
-
-    // Second voicing, in the copy.
-    const float scale = 1.198f * d2 / 1.6f;
-    float* t = secondBuffer.getWritePointer (0);
-    for (int i = 0; i < n; ++i)
-        second[i] = scale * second[i];
-    orv::tanhBlock (second, t, n);
-    for (int i = 0; i < n; ++i)
-    {
-        const float u = second[i];
-        const float r = u / (0.925f * u * u + 1.0f);
-        second[i] = 1.6f * (r + 0.55f * (t[i] - r));
-    }
-}
-
-void AmpChannelChain::processSag (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    const bool sagOn = s.sagAmount > 0.01f;
-    if (sagOn)
-        sagDepth = juce::jlimit (0.0f, 10.0f, s.sagAmount);
-    orv::setSmoothedTarget (sagDepthRamp, sagDepth);
-    orv::setSmoothedTarget (sagOnRamp, sagOn ? 1.0f : 0.0f);
-
-    if (! sagOnRamp.isSmoothing() && sagOnRamp.getCurrentValue() == 0.0f)
-    {
-        // Off: the follower keeps tracking so that switching on starts from a live envelope.
-        for (int i = 0; i < n; ++i)
-            sagFollower.processSample (0, x[i]);
-        sagDepthRamp.skip (n);
-    }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float e = sagFollower.processSample (0, x[i]);
-            const float depth = sagDepthRamp.getNextValue();
-            const float on = sagOnRamp.getNextValue();
-            const float g = juce::jmax (1.0f - 4.0f * (depth / 10.0f - 0.5f) * e, 0.1f);
-            x[i] = x[i] + (g * x[i] - x[i]) * on;
-        }
-    }
-    sagFollower.snapToZero();
-}
-
-void AmpChannelChain::designCrunchPeaks() noexcept
-{
-    const float midHz = tone.mid >= 5.0f ? 700.0f : 400.0f;
-    const float midDb = tone.mid >= 5.0f ? 4.0f * (tone.mid - 5.0f) / 5.0f : 4.8f * tone.mid / 5.0f - 4.8f;
-    const bool frequencyMoved = moved (Cache::crunchMidFrequency, midHz);
-    const bool gainMoved = moved (Cache::crunchMidGain, midDb);
-    if (frequencyMoved || gainMoved)
-        design (Filter::crunchMidPeak, { FilterType::peak, midHz, 0.6, midDb });
-
-    const float trebleDb = tone.treble > 5.0f ? 2.88f * (tone.treble - 5.0f) / 5.0f : 2.0f * tone.treble / 5.0f - 2.0f;
-    if (moved (Cache::crunchTrebleDriven, trebleDb))
-        design (Filter::crunchTreblePeak, { FilterType::peak, 3200, 0.4, trebleDb });
-}
-
-void AmpChannelChain::designPresenceDepth() noexcept
-{
-    const float depthDb = 2.4f * tone.depth;
-    const float presenceDb = 1.8f * tone.presence;
-    const float upperDb = tone.presence > 5.0f ? tone.presence - 5.0f : 0.0f;
-    if (moved (Cache::depth, depthDb))
-        design (Filter::depth, { FilterType::peak, 90, 0.5, depthDb });
-    if (moved (Cache::presence, presenceDb))
-        design (Filter::presence, { FilterType::peak, 5000, 0.5, presenceDb });
-    if (moved (Cache::upperPresence, upperDb))
-        design (Filter::upperPresence, { FilterType::peak, 1630, 0.5, upperDb });
-}
-
-void AmpChannelChain::processAmpOutput (float* x, int n, const ParameterSnapshot& s) noexcept
-{
-    setGainDecibelsCached (ampOutput, activeCrunch ? s.ampCh2Output - 1.0f : s.ampCh1Output + 1.5f);
-    processGain (ampOutput, x, n);
-    juce::FloatVectorOperations::multiply (x, ampOutputFactor, n);
+    lanes.each ([n] (AmpChannelChain& c, float* x) { c.powerAmp.blendVoicings (x, n); });
 }

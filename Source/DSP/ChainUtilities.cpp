@@ -97,3 +97,10 @@ void cleanPade12 (float* x, int n) noexcept
         x[i] = cleanPade12 (x[i]);
 }
 } // namespace shapers
+
+void prepareGain (CachedDecibelGain& g, const juce::dsp::ProcessSpec& spec)
+{
+    g.gain.prepare (spec);
+    g.gain.setRampDurationSeconds (chainTimes::mixSeconds);
+    g.gain.reset();
+}

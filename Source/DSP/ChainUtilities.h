@@ -51,6 +51,16 @@ inline float decibelsToGainOrSilence (float decibels) noexcept
     return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
 }
 
+// Audio thread: x + (copy - x) w for a switch-driven blend w; nothing to do while the blend
+// rests at 0.
+inline void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
+{
+    if (! w.isSmoothing() && w.getCurrentValue() == 0.0f)
+        return;
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] + (copy[i] - x[i]) * w.getNextValue();
+}
+
 // Audio thread. Non-finite samples, and samples beyond +-1e6, become 0; all others stay.
 void sanitizeBlock (juce::dsp::AudioBlock<float> block) noexcept;
 
@@ -111,3 +121,6 @@ void tanhOfScaled (float* x, int n, float gain) noexcept;
 void cleanPade08 (float* x, int n) noexcept;
 void cleanPade12 (float* x, int n) noexcept;
 } // namespace shapers
+
+// Preparing thread: a chain gain with its 0.023 s ramp, starting on its target.
+void prepareGain (CachedDecibelGain& g, const juce::dsp::ProcessSpec& spec);

@@ -1,0 +1,302 @@
+#include "DSP/ChainPedalUnits.h"
+#include "DSP/FastMath.h"
+#include "DSP/ParameterSnapshot.h"
+#include "DSP/SmoothingCompat.h"
+
+namespace
+{
+// What a MORSO drive value (0..10) turns into.
+struct MorsoDriveMap
+{
+    float mix, drive0, slew1, drive1, output1;
+};
+
+MorsoDriveMap mapMorsoDrive (float d) noexcept
+{
+    const float u = juce::jlimit (0.0f, 1.0f, d / 10.0f) / 0.45f;
+    const float k = juce::jmax (u - 1.0f, 0.0f);
+    const float gainExtra = 1.0f + 1.1f * k * std::sqrt (k);
+    const float v = juce::jlimit (0.0f, 1.0f, u);
+    const float mix = v < 0.5f ? 0.5f * v : 0.25f + 1.5f * (v - 0.5f);
+    return { mix,
+             (12.0f * mix + 1.0f) * gainExtra,
+             0.5f / (20.0f * mix * gainExtra + 1.0f),
+             (7.0f * mix + 1.0f) * gainExtra,
+             1.0f / (0.4f * mix * gainExtra + 1.0f) };
+}
+
+using F = ChainFilter;
+} // namespace
+
+// ---- SNAPPER ---------------------------------------------------------------------------------
+
+SnapperPedal::Settings SnapperPedal::Settings::from (const ParameterSnapshot& s) noexcept
+{
+    return { s.snapPedalSensitivity, s.snapPedalSnap, s.snapPedalOutput };
+}
+
+void SnapperPedal::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    for (auto* g : { &makeup, &output })
+        prepareGain (*g, spec);
+    detector.prepare (spec.sampleRate);
+}
+
+void SnapperPedal::reset() noexcept
+{
+    detector.reset();
+    makeup.gain.reset();
+    output.gain.reset();
+}
+
+void SnapperPedal::setTimes (float snapValue) noexcept
+{
+    const float snap = juce::jlimit (0.0f, 100.0f, snapValue) / 100.0f;
+    if (snap > 0.5f)
+    {
+        detector.setAttackTime (3.0f + 74.0f * (snap - 0.5f));
+        detector.setReleaseTime (180.0f + 640.0f * (snap - 0.5f));
+    }
+    else
+    {
+        detector.setAttackTime (1.0f + 4.0f * snap);
+        detector.setReleaseTime (30.0f + 300.0f * snap);
+    }
+}
+
+void SnapperPedal::process (float* x, int n, const Settings& s) noexcept
+{
+    const float sens = s.sensitivity;
+    const float snap = juce::jlimit (0.0f, 100.0f, s.snap);
+    float thrDb = -10.0f - 3.0f * sens;
+    if (snap > 50.0f)
+        thrDb -= 6.0f * (snap - 50.0f) / 50.0f;
+    // Below this envelope there is nothing to reduce; above it the 6:1 curve applies.
+    const float thrLinear = std::pow (10.0f, thrDb / 20.0f);
+
+    setGainDecibelsCached (makeup, 0.9f * sens + 3.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = detector.processSample (x[i]) + 1.0e-9f;
+        if (e <= thrLinear)
+            continue;
+        const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
+        const float over = level - thrDb;
+        if (over <= 0.0f)
+            continue;
+        const float reduction = 0.8333333f * over;
+        x[i] *= -reduction <= -100.0f ? 0.0f : std::pow (10.0f, -reduction / 20.0f);
+    }
+    detector.snapToZero();
+
+    processGain (makeup, x, n);
+    setGainDecibelsCached (output, s.output - 2.0f);
+    processGain (output, x, n);
+
+    shapers::tanhOfScaled (x, n, 1.8f);
+}
+
+// ---- ELEGANTE --------------------------------------------------------------------------------
+
+ElegantePedal::Settings ElegantePedal::Settings::from (const ParameterSnapshot& s) noexcept
+{
+    return { s.elegantePedalDrive, s.elegantePedalTone, s.elegantePedalBite, s.elegantePedalLevel };
+}
+
+void ElegantePedal::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    for (auto* g : { &drive, &trim, &level })
+        prepareGain (*g, spec);
+    setGainDecibelsCached (trim, -10.0f); // fixed, and starts on its value
+    trim.gain.reset();
+}
+
+void ElegantePedal::reset() noexcept
+{
+    for (auto* g : { &drive, &trim, &level })
+        g->gain.reset();
+}
+
+void ElegantePedal::design (const Settings& s) noexcept
+{
+    using Cache = ChainContext::Cache;
+    if (ctx.moved (Cache::eleganteLowCut, 250.0f))
+        ctx.design (F::eleganteLowCut, { FilterType::highPass, 250, 0.7, 0 });
+    if (ctx.moved (Cache::eleganteTone, s.tone))
+        ctx.design (F::eleganteTone, { FilterType::lowPass, 400.0 + 360.0 * s.tone, 0.7 + 0.05 * s.tone, 0 });
+    if (ctx.moved (Cache::eleganteBite, s.bite))
+        ctx.design (F::eleganteBite, { FilterType::peak, 2300, 0.7, 1.2 * s.bite });
+    ctx.design (F::eleganteHighCut, { FilterType::lowPass, 4000, 0.7, 0 });
+}
+
+void ElegantePedal::process (float* x, int n, const Settings& s) noexcept
+{
+    setGainDecibelsCached (drive, 2.5f * s.drive + 5.0f);
+    setGainDecibelsCached (level, s.level);
+
+    ctx.runFilters ({ F::eleganteLowCut }, x, n);
+    processGain (drive, x, n);
+    ctx.runFilters ({ F::eleganteMid }, x, n);
+    shapers::tanhOfScaled (x, n, 2.0f);
+    ctx.runFilters ({ F::eleganteHighCut, F::eleganteTone, F::eleganteBite }, x, n);
+    processGain (level, x, n);
+    processGain (trim, x, n);
+}
+
+// ---- MORSO -----------------------------------------------------------------------------------
+
+MorsoPedal::Settings MorsoPedal::Settings::from (const ParameterSnapshot& s) noexcept
+{
+    return { s.morsoPedalDrive, s.morsoPedalLevel, s.morsoPedalType };
+}
+
+// After the chain's filter table is prepared: mode 1's drive-following filters are designed
+// for the drive last asked for.
+void MorsoPedal::prepare (const juce::dsp::ProcessSpec& spec, int fadeSteps)
+{
+    prepareGain (level, spec);
+    for (auto* r : { &drive, &fade })
+    {
+        r->reset (fadeSteps);
+        r->setCurrentAndTargetValue (0.0f);
+    }
+    output1 = std::pow (10.0f, 0.5f / 20.0f);
+    output0 = std::pow (10.0f, -5.0f / 20.0f);
+    slew = 0.0f;
+    designMode1 (requestedDrive);
+}
+
+// Settles on what was last asked of it.
+void MorsoPedal::reset() noexcept
+{
+    level.gain.reset();
+    slew = 0.0f;
+    currentMode = fromMode = toMode = requestedMode;
+    switching = false;
+    fade.setCurrentAndTargetValue (1.0f);
+    drive.setCurrentAndTargetValue (requestedDrive);
+    if (ctx.sampleRate > 0.0)
+        designMode1 (requestedDrive);
+}
+
+void MorsoPedal::designMode1 (float newDrive) noexcept
+{
+    if (ctx.sampleRate <= 0.0)
+        return;
+    const double s = juce::jlimit (0.0f, 1.0f, newDrive / 10.0f);
+    ctx.design (F::morsoPeak5000Wide, { FilterType::peak, 5000, 0.3, 3.0 * s });
+    ctx.design (F::morsoPeak5000, { FilterType::peak, 5000, 0.707, 3.0 * s + 2.0 });
+    ctx.design (F::morsoLowShelf90, { FilterType::lowShelf, 90, 0.3, 6.0 * s });
+    lastDrive = newDrive;
+}
+
+void MorsoPedal::clearMode (bool mode) noexcept
+{
+    if (! mode)
+    {
+        ctx.filter (F::morsoHighPass15).reset();
+        ctx.filter (F::morsoPeak45).reset();
+        return;
+    }
+    for (auto f : { F::morsoLowShelf90, F::morsoPeak1500, F::morsoPeak5000, F::morsoPeak5000Wide })
+        ctx.filter (f).reset();
+    slew = 0.0f;
+}
+
+// A mode switch fades from the old voice to the new one.
+void MorsoPedal::followMode (const Settings& s) noexcept
+{
+    requestedDrive = std::isfinite (s.drive) ? juce::jlimit (0.0f, 10.0f, s.drive) : 0.0f;
+    requestedMode = s.mode1;
+
+    // A mode flipped back during a fade snaps to the mode the fade is closer to.
+    if (switching && requestedMode != toMode)
+    {
+        currentMode = fade.getCurrentValue() >= 0.5f ? toMode : fromMode;
+        switching = false;
+        fade.setCurrentAndTargetValue (1.0f);
+    }
+    if (! switching && requestedMode != currentMode)
+    {
+        fromMode = currentMode;
+        toMode = requestedMode;
+        fade.setCurrentAndTargetValue (0.0f);
+        orv::setSmoothedTarget (fade, 1.0f);
+        switching = true;
+        clearMode (toMode);
+    }
+}
+
+void MorsoPedal::process (float* x, int n, const Settings& s) noexcept
+{
+    followMode (s);
+    orv::setSmoothedTarget (drive, requestedDrive);
+
+    const bool usesMode1 = requestedMode || (switching && (fromMode || toMode));
+    if (usesMode1 && std::abs (drive.getCurrentValue() - lastDrive) > 0.01f)
+        designMode1 (drive.getCurrentValue());
+
+    runVoices (x, n);
+    finishFade();
+
+    setGainDecibelsCached (level, s.level);
+    processGain (level, x, n);
+}
+
+void MorsoPedal::runVoices (float* x, int n) noexcept
+{
+    auto& hp15 = ctx.filter (F::morsoHighPass15);
+    auto& peak45 = ctx.filter (F::morsoPeak45);
+    auto& shelf90 = ctx.filter (F::morsoLowShelf90);
+    auto& peak1500 = ctx.filter (F::morsoPeak1500);
+    auto& peak5000 = ctx.filter (F::morsoPeak5000);
+    auto& peak5000Wide = ctx.filter (F::morsoPeak5000Wide);
+
+    const bool driveRamping = drive.isSmoothing();
+    auto m = mapMorsoDrive (drive.getCurrentValue());
+
+    auto mode0 = [&] (float in) noexcept {
+        const float a = peak45.processSample (hp15.processSample (in));
+        const float z = juce::jlimit (-1.0f, 1.0f, a) * m.drive0;
+        const float z2 = z * z, z3 = z2 * z, z5 = z3 * z2;
+        return orv::fastTanh (z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5) * output0;
+    };
+    auto mode1 = [&] (float in) noexcept {
+        const float c = peak5000.processSample (peak1500.processSample (shelf90.processSample (in)));
+        const float slewed = juce::jlimit (slew - m.slew1, slew + m.slew1, c);
+        slew = slewed;
+        float q = slewed * m.drive1;
+        if (slewed <= 0.0f)
+            q *= 0.7f;
+        const float w = orv::fastTanh (q) * m.output1 * m.mix + (1.0f - m.mix) * c;
+        return peak5000Wide.processSample (w) * output1;
+    };
+    auto voice = [&] (bool mode, float in) noexcept { return mode ? mode1 (in) : mode0 (in); };
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (driveRamping)
+            m = mapMorsoDrive (drive.getNextValue());
+        if (! switching)
+            x[i] = voice (currentMode, x[i]);
+        else
+        {
+            const float a = voice (fromMode, x[i]);
+            const float b = voice (toMode, x[i]);
+            x[i] = a + (b - a) * fade.getNextValue();
+        }
+    }
+    for (auto* f : { &hp15, &peak45, &shelf90, &peak1500, &peak5000, &peak5000Wide })
+        f->snapToZero();
+}
+
+void MorsoPedal::finishFade() noexcept
+{
+    if (switching && ! fade.isSmoothing())
+    {
+        switching = false;
+        currentMode = toMode;
+        fade.setCurrentAndTargetValue (1.0f);
+    }
+}
