@@ -79,6 +79,17 @@ inline float allpassWith (FdnDelayLine& line, float x, float g, float delay) noe
     return y;
 }
 
+// Eight-lane forms, compiled for AVX2 and used where the CPU has it (enabled; tests switch it
+// off to reach the four-lane forms): each does the first multiple of eight of n samples and
+// returns how many it did.
+namespace avx2
+{
+extern bool enabled;
+template <bool Clamp8>
+int readFractionalEights (const FdnDelayLine& line, int firstWrite, const float* delays, float* out, int n) noexcept;
+int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept;
+} // namespace avx2
+
 namespace lanes
 {
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
@@ -99,6 +110,12 @@ inline __m128 clamp8 (__m128 x) noexcept
     const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
     return _mm_and_ps (finite, clamp (x, _mm_set1_ps (-8.0f), _mm_set1_ps (8.0f)));
 }
+// x > 1 ? x : 1, as atLeastOne.
+inline __m128 atLeastOne (__m128 x) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    return select (_mm_cmpgt_ps (x, one), x, one);
+}
 } // namespace lanes
 
 // out[i] = readFractional at delays[i] with the write index at firstWrite + i (wrapping
@@ -118,7 +135,7 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     const __m128 lengthF = _mm_set1_ps ((float) length), zero = _mm_setzero_ps();
     const __m128i lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1), oneI = _mm_set1_epi32 (1);
     const __m128 first = _mm_set1_ps (buf[0]);
-    int i = 0;
+    int i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 d = lanes::clamp (_mm_loadu_ps (delays + i), one, highest);
@@ -163,12 +180,22 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     }
 }
 
+// Copies n floats (a sub-block's worth) four at a time.
+inline void copyRun (const float* from, float* to, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (to + i, _mm_loadu_ps (from + i));
+    for (; i < n; ++i)
+        to[i] = from[i];
+}
+
 // Appends n samples already held by clamp8f (which writeLine would leave as they are).
 inline void writeHeldBlock (FdnDelayLine& line, const float* x, int n) noexcept
 {
     const int toEnd = std::min (n, line.length - line.writeIndex);
-    std::copy (x, x + toEnd, line.buffer.data() + line.writeIndex);
-    std::copy (x + toEnd, x + n, line.buffer.data());
+    copyRun (x, line.buffer.data() + line.writeIndex, toEnd);
+    copyRun (x + toEnd, line.buffer.data(), n - toEnd);
     const int next = line.writeIndex + n;
     line.writeIndex = next >= line.length ? next - line.length : next;
 }
@@ -188,10 +215,18 @@ inline void writeBlock (FdnDelayLine& line, const float* x, int n) noexcept
 // True when every delays[i] (i < n) lies in [lowest, highest]; a NaN never does.
 inline bool delaysWithin (const float* delays, int n, float lowest, float highest) noexcept
 {
-    bool inside = true;
-    for (int i = 0; i < n; ++i)
-        inside = inside && delays[i] >= lowest && delays[i] <= highest;
-    return inside;
+    const __m128 lo = _mm_set1_ps (lowest), hi = _mm_set1_ps (highest);
+    __m128 inside = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 d = _mm_loadu_ps (delays + i);
+        inside = _mm_and_ps (inside, _mm_and_ps (_mm_cmpge_ps (d, lo), _mm_cmple_ps (d, hi)));
+    }
+    bool rest = true;
+    for (; i < n; ++i)
+        rest = rest && delays[i] >= lowest && delays[i] <= highest;
+    return rest && _mm_movemask_ps (inside) == 0xF;
 }
 
 // A line written at every sample of a sub-block and read before each write at delays[i]
@@ -221,15 +256,18 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
         return;
     }
     jassert (n <= maxBlock);
-    alignas (16) float read[maxBlock], written[maxBlock];
+    alignas (16) float read[maxBlock], held[maxBlock];
     readFractionalBlock<true> (line, line.writeIndex, delays, read, n);
-    int i = 0;
+    // Everything is read: the writes go straight into the line unless they wrap.
+    const bool straight = line.writeIndex + n <= line.length;
+    float* written = straight ? line.buffer.data() + line.writeIndex : held;
+    int i = avx2::enabled ? avx2::allpassEights (read, g, x, written, n) : 0;
     for (; i + 4 <= n; i += 4)
     {
         const __m128 gi = _mm_loadu_ps (g + i);
         const __m128 xc = lanes::clamp8 (_mm_loadu_ps (x + i));
         const __m128 y = lanes::clamp8 (_mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gi, xc)));
-        _mm_store_ps (written + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gi, y), xc)));
+        _mm_storeu_ps (written + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gi, y), xc)));
         _mm_storeu_ps (x + i, y);
     }
     for (; i < n; ++i)
@@ -239,13 +277,34 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
         written[i] = clamp8f (g[i] * y + xc);
         x[i] = y;
     }
-    writeHeldBlock (line, written, n);
+    if (straight)
+    {
+        const int next = line.writeIndex + n;
+        line.writeIndex = next >= line.length ? next - line.length : next;
+    }
+    else
+        writeHeldBlock (line, held, n);
 }
 
 // delays[i] = atLeastOne (base + m[i] x depth): a modulated allpass's read positions.
 inline void modulatedDelays (float base, const float* m, float depth, float* delays, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    const __m128 b = _mm_set1_ps (base), dv = _mm_set1_ps (depth);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (delays + i, lanes::atLeastOne (_mm_add_ps (b, _mm_mul_ps (_mm_loadu_ps (m + i), dv))));
+    for (; i < n; ++i)
         delays[i] = atLeastOne (base + m[i] * depth);
+}
+
+// g[i] = clampf (coefficient x scale[i], -0.999, 0.999): a scaled allpass's coefficients.
+inline void scaledCoefficients (float coefficient, const float* scale, float* g, int n) noexcept
+{
+    const __m128 c = _mm_set1_ps (coefficient), lo = _mm_set1_ps (-0.999f), hi = _mm_set1_ps (0.999f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (g + i, lanes::clamp (_mm_mul_ps (c, _mm_loadu_ps (scale + i)), lo, hi));
+    for (; i < n; ++i)
+        g[i] = orv::math::clampf (coefficient * scale[i], -0.999f, 0.999f);
 }
 } // namespace orv::fdn

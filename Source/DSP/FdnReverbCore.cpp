@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // ---- Parameter block ----------------------------------------------------------------------
 
@@ -33,6 +34,7 @@ constexpr float ln1000 = 6.907755f;
 constexpr double maxLineSamples = 1 << 29;
 
 using orv::math::clampf;
+using orv::math::finiteOr;
 
 using orv::fdn::clamp8f;
 
@@ -47,13 +49,49 @@ inline float unitFraction (uint32_t h) noexcept { return (float) (h & 0xFFFFFFu)
 
 inline int nearestAway (double x) noexcept { return (int) std::round (x); }
 
-inline float processOnePole (float& state, float x, float a) noexcept
+// One step of the one-pole low-pass from a finite state s.
+inline float onePoleStep (float& s, float x, float a) noexcept
 {
-    const float s = std::isfinite (state) ? state : 0.0f;
     const float y = clamp8f ((clamp8f (x) - s) * a + s);
     // Adding and removing 0.1 in float drops values far below the signal (no denormals).
-    state = (y + 0.1f) - 0.1f;
-    return state;
+    s = (y + 0.1f) - 0.1f;
+    return s;
+}
+
+inline float processOnePole (float& state, float x, float a) noexcept
+{
+    if (! std::isfinite (state))
+        state = 0.0f;
+    return onePoleStep (state, x, a);
+}
+
+// processOnePole over n samples, x may be y. The state is finite after the first step, so
+// it is checked once.
+template <typename Coefficient>
+inline void onePoleRun (float& state, const float* x, Coefficient a, float* y, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    float s = std::isfinite (state) ? state : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        if constexpr (std::is_pointer_v<Coefficient>)
+            y[i] = onePoleStep (s, x[i], a[i]);
+        else
+            y[i] = onePoleStep (s, x[i], a);
+    }
+    state = s;
+}
+
+// One step of the DC blocker from finite states.
+inline float dcBlockerStep (float& x1, float& y1, float x) noexcept
+{
+    const float xc = clamp8f (x);
+    const float y = xc - x1 + 0.9997f * y1;
+    x1 = xc;
+    const float r = clamp8f (y);
+    y1 = (clamp8f (r) + 0.1f) - 0.1f;
+    return r;
 }
 
 inline float processDcBlocker (float& x1, float& y1, float x) noexcept
@@ -62,12 +100,19 @@ inline float processDcBlocker (float& x1, float& y1, float x) noexcept
         x1 = 0.0f;
     if (! std::isfinite (y1))
         y1 = 0.0f;
-    const float xc = clamp8f (x);
-    const float y = xc - x1 + 0.9997f * y1;
-    x1 = xc;
-    const float r = clamp8f (y);
-    y1 = (clamp8f (r) + 0.1f) - 0.1f;
-    return r;
+    return dcBlockerStep (x1, y1, x);
+}
+
+// processDcBlocker over n samples in place; the states are checked once, as above.
+inline void dcBlockerRun (float& x1, float& y1, float* x, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    float px = std::isfinite (x1) ? x1 : 0.0f, py = std::isfinite (y1) ? y1 : 0.0f;
+    for (int i = 0; i < n; ++i)
+        x[i] = dcBlockerStep (px, py, x[i]);
+    x1 = px;
+    y1 = py;
 }
 
 using orv::fdn::allpassWith;
@@ -88,18 +133,15 @@ inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, floa
 // processAllpass over a sub-block in place: coefficient x scale[i], the line's own delay.
 void scaledAllpassBlock (FdnDelayLine& line, float* x, const float* scale, int n) noexcept
 {
-    float g[fdn::maxBlock] {}, delays[fdn::maxBlock] {};
-    for (int i = 0; i < n; ++i)
-    {
-        g[i] = clampf (line.coefficient * scale[i], -0.999f, 0.999f);
-        delays[i] = line.delay;
-    }
+    float g[fdn::maxBlock], delays[fdn::maxBlock];
+    fdn::scaledCoefficients (line.coefficient, scale, g, n);
+    std::fill (delays, delays + n, line.delay);
     fdn::allpassBlock (line, x, g, delays, n);
 }
 
 void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexcept
 {
-    float scales[fdn::maxBlock] {};
+    float scales[fdn::maxBlock];
     std::fill (scales, scales + n, scale);
     scaledAllpassBlock (line, x, scales, n);
 }
@@ -107,14 +149,14 @@ void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexc
 // processModulatedAllpass over a sub-block in place: modulation m[i], coefficients g[i].
 void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, const float* g, int n) noexcept
 {
-    float delays[fdn::maxBlock] {};
+    float delays[fdn::maxBlock];
     fdn::modulatedDelays (line.delay, m, depth, delays, n);
     fdn::allpassBlock (line, x, g, delays, n);
 }
 
 void modulatedAllpassBlock (FdnDelayLine& line, float* x, const float* m, float depth, float g, int n) noexcept
 {
-    float gains[fdn::maxBlock] {};
+    float gains[fdn::maxBlock];
     std::fill (gains, gains + n, g);
     modulatedAllpassBlock (line, x, m, depth, gains, n);
 }
@@ -132,6 +174,52 @@ inline float softKneeLimit (float x) noexcept
         return c < 0.0f ? -v : v;
     }
     return c;
+}
+
+namespace lanes = orv::fdn::lanes;
+inline __m128 ld (const float* p) noexcept { return _mm_loadu_ps (p); }
+inline __m128 k4 (float v) noexcept { return _mm_set1_ps (v); }
+
+// softKneeLimit in four lanes.
+inline __m128 softKneeLanes (__m128 x) noexcept
+{
+    const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+    const __m128 signBit = k4 (-0.0f);
+    const __m128 c = lanes::clamp (x, k4 (-6.0f), k4 (6.0f));
+    const __m128 a = _mm_andnot_ps (signBit, c);
+    const __m128 e = _mm_sub_ps (a, k4 (1.5f));
+    const __m128 v = _mm_add_ps (k4 (1.5f), _mm_div_ps (e, _mm_add_ps (k4 (1.0f), _mm_mul_ps (k4 (0.35f), e))));
+    const __m128 signedV = lanes::select (_mm_cmplt_ps (c, _mm_setzero_ps()), _mm_xor_ps (v, signBit), v);
+    return _mm_and_ps (finite, lanes::select (_mm_cmpgt_ps (a, k4 (1.5f)), signedV, c));
+}
+
+// onePoleStep in each lane.
+inline __m128 onePoleLanes (__m128& s, __m128 x, __m128 a) noexcept
+{
+    const __m128 y = lanes::clamp8 (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (lanes::clamp8 (x), s), a), s));
+    s = _mm_sub_ps (_mm_add_ps (y, k4 (0.1f)), k4 (0.1f));
+    return s;
+}
+
+// x[i] = softKneeLimit (x[i]).
+inline void softKneeBlock (float* x, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (x + i, softKneeLanes (ld (x + i)));
+    for (; i < n; ++i)
+        x[i] = softKneeLimit (x[i]);
+}
+
+// Appends n samples already held by clamp8f: writeLine for each, in one go where the line
+// is long enough.
+inline void writeHeld (FdnDelayLine& line, const float* x, int n) noexcept
+{
+    if (line.length >= n)
+        fdn::writeHeldBlock (line, x, n);
+    else
+        for (int i = 0; i < n; ++i)
+            writeLine (line, x[i]);
 }
 
 inline float stageFilterStore (float v) noexcept
@@ -271,17 +359,25 @@ void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x,
     {
         const int c = std::min (delay, n - start);
         float* run = x + start;
-        alignas (16) float read[fdn::maxBlock], written[fdn::maxBlock];
+        alignas (16) float gathered[fdn::maxBlock], held[fdn::maxBlock];
         const int from = writeIndex + 1 < len ? writeIndex + 1 : 0;
         const int firstPart = std::min (c, len - from);
-        std::copy (data + from, data + from + firstPart, read);
-        std::copy (data, data + (c - firstPart), read + firstPart);
+        // The run's reads and writes each lie in one piece of the buffer unless they wrap.
+        const float* read = data + from;
+        if (firstPart < c)
+        {
+            fdn::copyRun (data + from, gathered, firstPart);
+            fdn::copyRun (data, gathered + firstPart, c - firstPart);
+            read = gathered;
+        }
+        const bool straight = writeIndex + c <= len;
+        float* written = straight ? data + writeIndex : held;
         int i = 0;
         for (; i + 4 <= c; i += 4)
         {
             const __m128 in = _mm_loadu_ps (run + i);
-            const __m128 y = _mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gv, in));
-            _mm_store_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
+            const __m128 y = _mm_sub_ps (_mm_loadu_ps (read + i), _mm_mul_ps (gv, in));
+            _mm_storeu_ps (written + i, fdn::lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gv, y), in)));
             _mm_storeu_ps (run + i, y);
         }
         for (; i < c; ++i)
@@ -290,9 +386,12 @@ void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x,
             written[i] = stageFilterStore (g * y + run[i]);
             run[i] = y;
         }
-        const int toEnd = std::min (c, len - writeIndex);
-        std::copy (written, written + toEnd, data + writeIndex);
-        std::copy (written + toEnd, written + c, data);
+        if (! straight)
+        {
+            const int toEnd = len - writeIndex;
+            fdn::copyRun (held, data + writeIndex, toEnd);
+            fdn::copyRun (held + toEnd, data, c - toEnd);
+        }
         writeIndex = writeIndex + c < len ? writeIndex + c : writeIndex + c - len;
     }
 }
@@ -344,16 +443,44 @@ float FdnDiffuser3::process (float x) noexcept
     return x;
 }
 
-void FdnDiffuser3::processBlock (float* x, int n) noexcept
+void FdnDiffuser3::runStages (float* x, int n) noexcept
 {
     for (size_t s = 0; s < 3; ++s)
         if (! buffers[s].empty())
             diffuserStage (buffers[s], writeIndices[s], coefficients[s], x, n);
+}
+
+namespace
+{
+// The diffuser's closing low-pass, one step (the state is not held to +-8, its output is).
+inline float diffuserLowpass (float& state, float a, float x) noexcept
+{
+    state = ((x - state) * a + state + 0.1f) - 0.1f;
+    return clamp8f (state);
+}
+} // namespace
+
+void FdnDiffuser3::processBlock (float* x, int n) noexcept
+{
+    runStages (x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = diffuserLowpass (lowpassState, lowpassCoefficient, x[i]);
+}
+
+void FdnDiffuser3::processPair (FdnDiffuser3& left, FdnDiffuser3& right, float* l, float* r, int n) noexcept
+{
+    left.runStages (l, n);
+    right.runStages (r, n);
+    // The two low-passes in one loop, their states in locals: the feedback chains overlap.
+    float sl = left.lowpassState, sr = right.lowpassState;
+    const float al = left.lowpassCoefficient, ar = right.lowpassCoefficient;
     for (int i = 0; i < n; ++i)
     {
-        lowpassState = ((x[i] - lowpassState) * lowpassCoefficient + lowpassState + 0.1f) - 0.1f;
-        x[i] = clamp8f (lowpassState);
+        l[i] = diffuserLowpass (sl, al, l[i]);
+        r[i] = diffuserLowpass (sr, ar, r[i]);
     }
+    left.lowpassState = sl;
+    right.lowpassState = sr;
 }
 
 // ---- Core setup ---------------------------------------------------------------------------
@@ -887,14 +1014,33 @@ void FdnReverbCore::runModulation (SubBlock& b) noexcept
 template <bool Stereo>
 void FdnReverbCore::runInput (SubBlock& b) noexcept
 {
-    for (int i = 0; i < b.n; ++i)
+    // The input and the low-pass coefficients four at a time, the two recursions together.
+    alignas (16) float x[maxSubBlock], coef[maxSubBlock];
+    const float* brightness = b.v[rInputBrightness];
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4)
     {
-        const float xL = b.left[i];
-        const float xR = Stereo ? b.right[i] : xL;
-        const float x = processDcBlocker (inputDcX1, inputDcY1, clamp8f (Stereo ? 0.5f * (xL + xR) : xL));
-        b.p[i] = b.v[rInputGain][i] * x;
-        b.z[i] = processOnePole (inputLowpassState, b.p[i],
-                                 clampf ((0.7f + 0.46f * b.v[rInputBrightness][i]) * inputLowpassScale, 0.2f, 0.995f));
+        const __m128 in = Stereo ? _mm_mul_ps (k4 (0.5f), _mm_add_ps (ld (b.left + i), ld (b.right + i))) : ld (b.left + i);
+        _mm_store_ps (x + i, lanes::clamp8 (in));
+        const __m128 c = _mm_mul_ps (_mm_add_ps (k4 (0.7f), _mm_mul_ps (k4 (0.46f), ld (brightness + i))), k4 (inputLowpassScale));
+        _mm_store_ps (coef + i, lanes::clamp (c, k4 (0.2f), k4 (0.995f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        x[i] = clamp8f (Stereo ? 0.5f * (b.left[i] + b.right[i]) : b.left[i]);
+        coef[i] = clampf ((0.7f + 0.46f * brightness[i]) * inputLowpassScale, 0.2f, 0.995f);
+    }
+    if (b.n > 0)
+    {
+        float dcX = finiteOr (inputDcX1, 0.0f), dcY = finiteOr (inputDcY1, 0.0f), lp = finiteOr (inputLowpassState, 0.0f);
+        for (int j = 0; j < b.n; ++j)
+        {
+            b.p[j] = b.v[rInputGain][j] * dcBlockerStep (dcX, dcY, x[j]);
+            b.z[j] = onePoleStep (lp, b.p[j], coef[j]);
+        }
+        inputDcX1 = dcX;
+        inputDcY1 = dcY;
+        inputLowpassState = lp;
     }
     float scale[maxSubBlock];
     const auto diffused = [&b, &scale] (FdnDelayLine& line, float base, float slope)
@@ -965,13 +1111,14 @@ void FdnReverbCore::runEarly (SubBlock& b) noexcept
         b.dL[i] = Stereo ? b.dL[i] + 0.4f * x[i] : x[i];
         b.dR[i] = Stereo ? b.dR[i] - 0.4f * x[i] : 0.0f;
     }
-    diffuserLeft.processBlock (b.dL, b.n);
-    for (int i = 0; i < b.n; ++i)
-        b.dL[i] = 0.8f * b.dL[i];
     if (Stereo)
+        FdnDiffuser3::processPair (diffuserLeft, diffuserRight, b.dL, b.dR, b.n);
+    else
+        diffuserLeft.processBlock (b.dL, b.n);
+    for (int i = 0; i < b.n; ++i)
     {
-        diffuserRight.processBlock (b.dR, b.n);
-        for (int i = 0; i < b.n; ++i)
+        b.dL[i] = 0.8f * b.dL[i];
+        if (Stereo)
             b.dR[i] = 0.8f * b.dR[i];
     }
 }
@@ -1009,20 +1156,7 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
         b.E4p[i] = s3 * b.E4p[i];
     }
 
-    // Band split with separate decay gains.
-    for (int i = 0; i < b.n; ++i)
-    {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const float shape = v (rDecayShape);
-        const float mu = 0.08f * (1.0f - shape);
-        const float vin = clamp8f (mu * rootHalf * (0.7f * rootHalf * (b.E1[i] + b.E2p[i]) + 0.3f * rootHalf * (b.E3[i] + b.E4p[i]))
-                                   + (1.0f - mu) * b.TL[i]);
-        const float la = processOnePole (loopDampingState, vin,
-                                         clampf ((1.12f - 0.26f * v (rHighDamping)) * v (rDamping) * (1.0f + 0.16f * shape), 0.08f, 0.995f));
-        const float lb = processOnePole (loopCrossoverState, la, clampf (0.01f + 0.21f * v (rCrossover), 0.001f, 0.995f));
-        const float f = softKneeLimit ((la - lb) * v (rHighGain) + lb * v (rLowGain));
-        b.L0[i] = softKneeLimit (v (rLoopInput) * b.z[i] + f);
-    }
+    bandSplit (b);
 
     // Three allpasses, then the DC blocker and the write.
     float m[maxSubBlock], g[maxSubBlock];
@@ -1038,10 +1172,67 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
         m[i] = (0.63f * b.sin2[i] - 0.11f * b.rho[i]) * b.v[rModDepth][i];
     }
     modulatedAllpassBlock (loopAllpass3, b.L0, m, loopAllpass3Depth, g, b.n);
-    for (int i = 0; i < b.n; ++i)
+    softKneeBlock (b.L0, b.n);
+    dcBlockerRun (loopDcX1, loopDcY1, b.L0, b.n);
+    writeHeld (loopLine, b.L0, b.n);
+}
+
+// The loop's input, split into a high and a low band with their own decay gains: the
+// one-poles run in one scalar loop, what they feed and are fed four samples at a time.
+void FdnReverbCore::bandSplit (SubBlock& b) noexcept
+{
+    alignas (16) float vin[maxSubBlock], dampingCoef[maxSubBlock], crossoverCoef[maxSubBlock];
+    alignas (16) float la[maxSubBlock], lb[maxSubBlock];
+    const auto lane = [&b] (int r, int i) { return ld (b.v[r] + i); };
+    const __m128 one = k4 (1.0f);
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4)
     {
-        b.L0[i] = processDcBlocker (loopDcX1, loopDcY1, softKneeLimit (b.L0[i]));
-        writeLine (loopLine, b.L0[i]);
+        const __m128 shape = lane (rDecayShape, i);
+        const __m128 mu = _mm_mul_ps (k4 (0.08f), _mm_sub_ps (one, shape));
+        const __m128 echoes = _mm_add_ps (_mm_mul_ps (k4 (0.7f * rootHalf), _mm_add_ps (ld (b.E1 + i), ld (b.E2p + i))),
+                                          _mm_mul_ps (k4 (0.3f * rootHalf), _mm_add_ps (ld (b.E3 + i), ld (b.E4p + i))));
+        _mm_store_ps (vin + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (mu, k4 (rootHalf)), echoes),
+                                                          _mm_mul_ps (_mm_sub_ps (one, mu), ld (b.TL + i)))));
+        const __m128 damping = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (k4 (1.12f), _mm_mul_ps (k4 (0.26f), lane (rHighDamping, i))),
+                                                       lane (rDamping, i)),
+                                           _mm_add_ps (one, _mm_mul_ps (k4 (0.16f), shape)));
+        _mm_store_ps (dampingCoef + i, lanes::clamp (damping, k4 (0.08f), k4 (0.995f)));
+        const __m128 crossover = _mm_add_ps (k4 (0.01f), _mm_mul_ps (k4 (0.21f), lane (rCrossover, i)));
+        _mm_store_ps (crossoverCoef + i, lanes::clamp (crossover, k4 (0.001f), k4 (0.995f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
+        const float shape = v (rDecayShape);
+        const float mu = 0.08f * (1.0f - shape);
+        vin[i] = clamp8f (mu * rootHalf * (0.7f * rootHalf * (b.E1[i] + b.E2p[i]) + 0.3f * rootHalf * (b.E3[i] + b.E4p[i]))
+                          + (1.0f - mu) * b.TL[i]);
+        dampingCoef[i] = clampf ((1.12f - 0.26f * v (rHighDamping)) * v (rDamping) * (1.0f + 0.16f * shape), 0.08f, 0.995f);
+        crossoverCoef[i] = clampf (0.01f + 0.21f * v (rCrossover), 0.001f, 0.995f);
+    }
+    if (b.n > 0)
+    {
+        float sd = std::isfinite (loopDampingState) ? loopDampingState : 0.0f;
+        float sc = std::isfinite (loopCrossoverState) ? loopCrossoverState : 0.0f;
+        for (int j = 0; j < b.n; ++j)
+        {
+            la[j] = onePoleStep (sd, vin[j], dampingCoef[j]);
+            lb[j] = onePoleStep (sc, la[j], crossoverCoef[j]);
+        }
+        loopDampingState = sd;
+        loopCrossoverState = sc;
+    }
+    for (i = 0; i + 4 <= b.n; i += 4)
+    {
+        const __m128 f = softKneeLanes (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (ld (la + i), ld (lb + i)), lane (rHighGain, i)),
+                                                    _mm_mul_ps (ld (lb + i), lane (rLowGain, i))));
+        _mm_storeu_ps (b.L0 + i, softKneeLanes (_mm_add_ps (_mm_mul_ps (lane (rLoopInput, i), ld (b.z + i)), f)));
+    }
+    for (; i < b.n; ++i)
+    {
+        const float f = softKneeLimit ((la[i] - lb[i]) * b.v[rHighGain][i] + lb[i] * b.v[rLowGain][i]);
+        b.L0[i] = softKneeLimit (b.v[rLoopInput][i] * b.z[i] + f);
     }
 }
 
@@ -1058,11 +1249,10 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
     }
     float k[maxSubBlock], m[maxSubBlock];
     fdn::readFractionalBlock<true> (tailLine, tailLine.writeIndex, tailDelay, k, b.n);
+    onePoleRun (tailLowpassState, k, tailLowpassCoef, k, b.n);
     for (int i = 0; i < b.n; ++i)
-    {
-        const float tl = processOnePole (tailLowpassState, k[i], tailLowpassCoef);
-        k[i] = softKneeLimit (b.v[rTailLoopGain][i] * tl + b.v[rTailSend][i] * b.L0[i]);
-    }
+        k[i] = b.v[rTailLoopGain][i] * k[i] + b.v[rTailSend][i] * b.L0[i];
+    softKneeBlock (k, b.n);
     for (int i = 0; i < b.n; ++i)
         m[i] = 0.17f * b.sin1[i];
     modulatedAllpassBlock (tailAllpass1, k, m, tailModDepth, ta1Coef, b.n);
@@ -1070,8 +1260,9 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
         m[i] = 0.11f * b.sin2[i];
     modulatedAllpassBlock (tailAllpass2, k, m, 0.75f * tailModDepth, ta2Coef, b.n);
     const int first = fdn::writeIndexAhead (tailLine, 1);
-    for (int i = 0; i < b.n; ++i)
-        writeLine (tailLine, processDcBlocker (tailDcX1, tailDcY1, softKneeLimit (k[i])));
+    softKneeBlock (k, b.n);
+    dcBlockerRun (tailDcX1, tailDcY1, k, b.n);
+    writeHeld (tailLine, k, b.n);
     fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail062], b.U2, b.n);
     fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail084], b.U3, b.n);
 }
@@ -1103,32 +1294,25 @@ void FdnReverbCore::runOutput (SubBlock& b) noexcept
     if (Stereo)
         runStereoSide (b);
 
-    // The output filters, then tanh of what is finite (tanh (0) = 0 for the rest).
+    // The signal into the output filters: the mid and side, or the mono sum.
     for (int i = 0; i < b.n; ++i)
     {
-        const auto& v = [&b, i] (int r) { return b.v[r][i]; };
-        const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
-        const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
-        const float ob = v (rOutputBlend), pres = v (rPresence);
-        const auto shaped = [&] (int ch, float cc) {
-            const float o1 = (1.0f - ob) * cc + ob * processOnePole (outputLowpassState[(size_t) ch], cc, outputLowpassCoef);
-            const float o2 = o1 + 0.18f * pres * (o1 - processOnePole (presenceLowpassState[(size_t) ch], o1, presenceLowpassCoef));
-            return std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
-        };
         if (Stereo)
         {
-            const float M = b.M[i];
-            const float W = clampf (v (rWidth), 0.0f, 2.0f);
-            b.outL[i] = shaped (0, M + W * b.S[i]);
-            b.outR[i] = shaped (1, M - W * b.S[i]);
+            const float W = clampf (b.v[rWidth][i], 0.0f, 2.0f);
+            b.outL[i] = b.M[i] + W * b.S[i];
+            b.outR[i] = b.M[i] - W * b.S[i];
         }
         else
         {
-            const float M = 0.56f * b.T1[i] + 0.21f * b.T3[i] + 0.15f * EA + 0.1f * EC + v (rDiffusedLevel) * b.dL[i]
-                            + v (rTailReturn) * (0.62f * b.U2[i] + 0.38f * b.U3[i]) + 0.5f * b.DA[i];
-            b.outL[i] = shaped (0, M);
+            const float EA = rootHalf * (c1g * b.E1[i] + c2g * b.E2p[i]);
+            const float EC = rootHalf * (b.E3[i] + b.E4p[i]);
+            b.outL[i] = 0.56f * b.T1[i] + 0.21f * b.T3[i] + 0.15f * EA + 0.1f * EC + b.v[rDiffusedLevel][i] * b.dL[i]
+                        + b.v[rTailReturn][i] * (0.62f * b.U2[i] + 0.38f * b.U3[i]) + 0.5f * b.DA[i];
         }
     }
+    shapeOutput<Stereo> (b);
+    // tanh of what is finite (tanh (0) = 0 for the rest).
     orv::tanhBlock (b.outL, b.outL, b.n);
     if (Stereo)
         orv::tanhBlock (b.outR, b.outR, b.n);
@@ -1141,6 +1325,45 @@ void FdnReverbCore::runOutput (SubBlock& b) noexcept
         if (Stereo)
             b.right[i] = b.outR[i] * wet * level + dry * b.right[i];
     }
+}
+
+// The output filters in place on outL (and outR), each result finite and held to +-8. The
+// two channels' one-poles run side by side in two lanes.
+template <bool Stereo>
+void FdnReverbCore::shapeOutput (SubBlock& b) noexcept
+{
+    alignas (16) float o1[2 * maxSubBlock], presence[2 * maxSubBlock];
+    alignas (16) float outState[4] {}, presState[4] {};
+    const int channels = Stereo ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        outState[c] = finiteOr (outputLowpassState[(size_t) c], 0.0f);
+        presState[c] = finiteOr (presenceLowpassState[(size_t) c], 0.0f);
+    }
+    __m128 out = _mm_load_ps (outState), pres = _mm_load_ps (presState);
+    const __m128 outCoef = k4 (outputLowpassCoef), presCoef = k4 (presenceLowpassCoef);
+    for (int i = 0; i < b.n; ++i)
+    {
+        const __m128 cc = _mm_setr_ps (b.outL[i], Stereo ? b.outR[i] : 0.0f, 0.0f, 0.0f);
+        const __m128 ob = k4 (b.v[rOutputBlend][i]);
+        const __m128 first = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (k4 (1.0f), ob), cc), _mm_mul_ps (ob, onePoleLanes (out, cc, outCoef)));
+        _mm_storel_pi (reinterpret_cast<__m64*> (o1 + 2 * i), first);
+        _mm_storel_pi (reinterpret_cast<__m64*> (presence + 2 * i), onePoleLanes (pres, first, presCoef));
+    }
+    _mm_store_ps (outState, out);
+    _mm_store_ps (presState, pres);
+    for (int c = 0; c < channels; ++c)
+    {
+        outputLowpassState[(size_t) c] = outState[c];
+        presenceLowpassState[(size_t) c] = presState[c];
+    }
+    for (int i = 0; i < b.n; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float first = o1[2 * i + c];
+            const float o2 = first + 0.18f * b.v[rPresence][i] * (first - presence[2 * i + c]);
+            (c == 0 ? b.outL : b.outR)[i] = std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
+        }
 }
 
 // The mid signal and the side signal with its allpasses.
@@ -1184,14 +1407,15 @@ void FdnReverbCore::runStereoSide (SubBlock& b) noexcept
     for (int i = 0; i < b.n; ++i)
         sc[i] = 0.26f * b.sb[i] + 0.74f * b.sa[i];
     scaledAllpassBlock (sideAllpass2, sc, sideScale2, b.n);
+    float S1[maxSubBlock], lowpassed[maxSubBlock];
+    for (int i = 0; i < b.n; ++i)
+        S1[i] = b.sa[i] + 0.32f * b.v[rDensity][i] * (sc[i] - b.sa[i]);
+    onePoleRun (sideLowpassState, S1, sideLowpassCoef, lowpassed, b.n);
     for (int i = 0; i < b.n; ++i)
     {
-        const float sa = b.sa[i];
-        const float dens = b.v[rDensity][i];
-        const float S1 = sa + 0.32f * dens * (sc[i] - sa);
         const float blend = b.v[rSideBlend][i];
         const float ke = (0.35f + 0.325f * b.v[rWidth][i]) * b.v[rEchoWidth][i];
-        b.S[i] = (1.0f - blend) * S1 + blend * processOnePole (sideLowpassState, S1, sideLowpassCoef) + 0.05f * ke * b.EB[i];
+        b.S[i] = (1.0f - blend) * S1[i] + blend * lowpassed[i] + 0.05f * ke * b.EB[i];
     }
 }
 

@@ -110,6 +110,11 @@ struct FdnDiffuser3
     float process (float x) noexcept;
     // process for each of n (up to 32) samples in place: the same outputs.
     void processBlock (float* x, int n) noexcept;
+    // processBlock of two diffusers over their own samples, run together.
+    static void processPair (FdnDiffuser3& left, FdnDiffuser3& right, float* l, float* r, int n) noexcept;
+
+private:
+    void runStages (float* x, int n) noexcept;
 };
 
 class FdnReverbCore
@@ -214,10 +219,13 @@ private:
     void runEarly (SubBlock& b) noexcept;
     template <bool Stereo>
     void runLoop (SubBlock& b) noexcept;
+    void bandSplit (SubBlock& b) noexcept;
     void runTail (SubBlock& b) noexcept;
     void runTailBySample (SubBlock& b, float ta1Coef, float ta2Coef) noexcept;
     template <bool Stereo>
     void runOutput (SubBlock& b) noexcept;
+    template <bool Stereo>
+    void shapeOutput (SubBlock& b) noexcept;
     void runStereoSide (SubBlock& b) noexcept;
 
     FdnReverbParams params;

@@ -108,6 +108,33 @@ public:
         skipBlock (channel, x, n);
     }
 
+    // popThenPushBlock for the third-order kind, a read that crosses the buffer's end taken
+    // in pieces that do not (only the samples whose four neighbours straddle it one by one):
+    // the same samples.
+    void popThenPushBlockInPieces (int channel, const float* x, float* y, int n) noexcept
+    {
+        static_assert (Kind == Interpolation::lagrange3rd);
+        jassert (canPopBlock (n));
+        const int r = readPos[(size_t) channel];
+        const float* samples = buffers[(size_t) channel].data();
+        for (int i = 0; i < n;)
+        {
+            const int index = wrapped ((r - i < 0 ? r - i + totalSize : r - i) + delayInt);
+            if (index + 3 < totalSize)
+            {
+                const int length = std::min (n - i, index + 1);
+                interpolateRun (samples + index, y + i, length);
+                i += length;
+            }
+            else
+            {
+                y[i] = interpolate (channel, index);
+                ++i;
+            }
+        }
+        skipBlock (channel, x, n);
+    }
+
     // Reads n samples, sample i at positions[i] as the i-th of n pops at those delays would,
     // without moving the read position (skipBlock then pushes them): the same samples as pops
     // and pushes in turn while no read reaches a sample of the same block (positions[i] >= i + 2

@@ -1,6 +1,7 @@
 #include "DSP/RackChorus.h"
 
 #include "DSP/BiquadDesign.h"
+#include "DSP/FastMath.h"
 #include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -128,8 +129,9 @@ void RackChorusVoice::modulationTimes (float* times, int n) noexcept
         while (next >= twoPi)
             next -= twoPi;
         phase = next;
-        times[k] = 0.0f + std::sin (last - pi);
+        times[k] = last - pi;
     }
+    orv::sinBlock (times, times, n);
     alignas (16) std::array<float, subBlock> scale;
     rampValues (oscVolume, scale.data(), n);
     for (int k = 0; k < n; ++k)

@@ -1,6 +1,7 @@
 #include "DSP/RackDelay.h"
 
 #include "DSP/BiquadDesign.h"
+#include "DSP/FastMath.h"
 #include "DSP/RackRamps.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -461,6 +462,7 @@ int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
             break;
         endFrame (frames.crossfading[(size_t) k - 1], false, b.fs);
     }
+    modulatePositions (b.channels, k);
     return k;
 }
 
@@ -594,44 +596,77 @@ void RackDelay::startJump (const FrameParameters& F, double fs) noexcept
     previousWet = { 0.0f, 0.0f };
 }
 
-// The wander and LFO move each channel's read positions around the base.
+// The wander and LFO phases of one sample and what scales them; modulatePositions turns them
+// into read positions a sub-block at a time.
 void RackDelay::planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept
 {
-    wanderPhase[0] += wanderIncrement1;
-    if (wanderPhase[0] > twoPi)
-        wanderPhase[0] -= twoPi;
-    wanderPhase[1] += wanderIncrement2;
-    if (wanderPhase[1] > twoPi)
-        wanderPhase[1] -= twoPi;
-    const float wanders[2] = { F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[0]),
-                               F.wander == 0.0f ? 0.0f : F.wander * std::sin (wanderPhase[1]) };
-
-    for (int c = 0; c < channels; ++c)
+    auto& m = frames.modulation;
+    const auto at = (size_t) k;
+    for (int w = 0; w < 2; ++w)
     {
-        const float depth = c == 0 ? F.depthLeft : F.depthRight;
-        const float increment = c == 0 ? F.incLeft : F.incRight;
-        auto& phase = lfoPhase[(size_t) c];
-        phase += increment;
+        auto& phase = wanderPhase[(size_t) w];
+        phase += w == 0 ? wanderIncrement1 : wanderIncrement2;
         if (phase > twoPi)
             phase -= twoPi;
-        float lfo = depth == 0.0f ? 0.0f : std::sin (phase);
-        if (c == 1)
-            lfo = depth == 0.0f ? 0.0f : lfo + (std::sin (phase + F.rightPhaseOffset) - lfo) * F.A;
+        m.angle[(size_t) w][at] = phase;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& phase = lfoPhase[(size_t) c];
+        phase += c == 0 ? F.incLeft : F.incRight;
+        if (phase > twoPi)
+            phase -= twoPi;
+        m.angle[2 + (size_t) c][at] = phase;
+    }
+    if (channels >= 2)
+        m.angle[4][at] = lfoPhase[1] + F.rightPhaseOffset;
+    m.wander[at] = F.wander;
+    m.depth[0][at] = F.depthLeft;
+    m.depth[1][at] = F.depthRight;
+    m.stereoAmount[at] = F.A;
+    m.maxPosition[at] = F.maxPosition;
+    m.base[at] = r.base;
+    m.crossfadeStart[at] = crossfadeStart;
+    m.crossfadeEnd[at] = crossfadeEnd;
+}
 
-        const float mod = wanders[c] + lfo * depth;
-        float position, oldPosition;
-        if (! r.crossfading)
-            position = oldPosition = clampf (r.base + mod, 4.0f, F.maxPosition);
-        else
+// Each channel's read positions of planned samples [0, count): the wander and LFO around the
+// base, or around both ends of a crossfade.
+void RackDelay::modulatePositions (int channels, int count) noexcept
+{
+    auto& m = frames.modulation;
+    std::array<Lane, 5> sine;
+    for (int c = 0; c < channels; ++c)
+        for (const size_t a : { (size_t) c, 2 + (size_t) c })
+            orv::sinBlock (m.angle[a].data(), sine[a].data(), count);
+    if (channels >= 2)
+        orv::sinBlock (m.angle[4].data(), sine[4].data(), count);
+    auto& shortest = frames.shortestPosition;
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto ch = (size_t) c;
+        for (int k = 0; k < count; ++k)
         {
-            oldPosition = clampf (crossfadeStart + mod, 4.0f, F.maxPosition);
-            position = clampf (crossfadeEnd + mod, 4.0f, F.maxPosition);
+            const auto at = (size_t) k;
+            const float wander = m.wander[at] == 0.0f ? 0.0f : m.wander[at] * sine[ch][at];
+            const float depth = m.depth[ch][at];
+            float lfo = depth == 0.0f ? 0.0f : sine[2 + ch][at];
+            if (c == 1)
+                lfo = depth == 0.0f ? 0.0f : lfo + (sine[4][at] - lfo) * m.stereoAmount[at];
+            const float mod = wander + lfo * depth;
+            float position, oldPosition;
+            if (! frames.crossfading[at])
+                position = oldPosition = clampf (m.base[at] + mod, 4.0f, m.maxPosition[at]);
+            else
+            {
+                oldPosition = clampf (m.crossfadeStart[at] + mod, 4.0f, m.maxPosition[at]);
+                position = clampf (m.crossfadeEnd[at] + mod, 4.0f, m.maxPosition[at]);
+            }
+            frames.position[ch][at] = position;
+            frames.oldPosition[ch][at] = oldPosition;
+            shortest = position < shortest ? position : shortest;
+            shortest = oldPosition < shortest ? oldPosition : shortest;
         }
-        frames.position[(size_t) c][(size_t) k] = position;
-        frames.oldPosition[(size_t) c][(size_t) k] = oldPosition;
-        auto& shortest = frames.shortestPosition;
-        shortest = position < shortest ? position : shortest;
-        shortest = oldPosition < shortest ? oldPosition : shortest;
     }
 }
 

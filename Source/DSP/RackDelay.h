@@ -82,6 +82,15 @@ private:
         Lane oldGain, newGain, feedbackGain, drive, feedbackScale, fade, duck, mute, haas, power, dryGain, wetGain;
         std::array<bool, subBlockLength> crossfading, divisionJump, darkTone;
         float shortestPosition = 0.0f;
+
+        // The modulation's phases (wander 1 and 2, left and right LFO, the right LFO shifted
+        // by its offset) and what scales them.
+        struct Modulation
+        {
+            std::array<Lane, 5> angle;
+            std::array<Lane, 2> depth;
+            Lane wander, stereoAmount, maxPosition, base, crossfadeStart, crossfadeEnd;
+        } modulation;
     };
 
     // The read position's glide for one sample.
@@ -101,6 +110,7 @@ private:
     ReadStep stepReadPosition (const FrameParameters& F, double fs) noexcept;
     void startJump (const FrameParameters& F, double fs) noexcept;
     void planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept;
+    void modulatePositions (int channels, int count) noexcept;
     void endFrame (bool crossfading, bool divisionJump, double fs) noexcept;
     void readTaps (int c, int from, int to) noexcept;
     void runHaas (int count) noexcept;

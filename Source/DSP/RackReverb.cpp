@@ -25,6 +25,9 @@ const float decayLevels[16] = { 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f,
 
 using orv::math::finiteOr;
 
+// A ramp whose first and last values are equal gives the same lerp at every fraction 0..1.
+inline bool isSteady (const float* firstLast) noexcept { return firstLast[0] == firstLast[1]; }
+
 // The main and tail voicings: the core defaults with the fields the reverb sets.
 void setMainVoicing (FdnReverbParams& p)
 {
@@ -236,17 +239,12 @@ void RackReverb::prepare (const juce::dsp::ProcessSpec& spec)
             line->setMaximumDelayInSamples (0);
     }
 
-    const juce::dsp::ProcessSpec mono { fs, spec.maximumBlockSize, 1 };
     for (size_t c = 0; c < 2; ++c)
     {
-        highPass[c].prepare (mono);
-        highPass[c].reset();
-        highPass[c].setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        highPass[c].prepare (fs);
         highPass[c].setResonance (0.707f);
         highPass[c].setCutoffFrequency (rack::belowNyquist (100.0f, fs));
-        lowPass[c].prepare (mono);
-        lowPass[c].reset();
-        lowPass[c].setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+        lowPass[c].prepare (fs);
         lowPass[c].setResonance (0.707f);
         lowPass[c].setCutoffFrequency (rack::belowNyquist (8000.0f, fs));
     }
@@ -331,26 +329,56 @@ void RackReverb::tuneFilters (float d, float hpHz, float lpHz) noexcept
     }
 }
 
+// Both channels in one loop, their filters held in locals: the feedback chains overlap.
 void RackReverb::filterRange (int start, int length) noexcept
 {
-    for (int c = 0; c < std::min (2, preparedChannels); ++c)
+    const int channels = std::min (2, preparedChannels);
+    auto hp = highPass;
+    auto lp = lowPass;
+    float* w0 = sendBuffer.getWritePointer (0) + start;
+    if (channels > 1)
     {
-        float* w = sendBuffer.getWritePointer (c) + start;
+        float* w1 = sendBuffer.getWritePointer (1) + start;
         for (int i = 0; i < length; ++i)
-            w[i] = lowPass[(size_t) c].processSample (0, highPass[(size_t) c].processSample (0, w[i]));
-        highPass[(size_t) c].snapToZero();
-        lowPass[(size_t) c].snapToZero();
+        {
+            w0[i] = lp[0].processSample (hp[0].processSample (w0[i]));
+            w1[i] = lp[1].processSample (hp[1].processSample (w1[i]));
+        }
     }
+    else
+        for (int i = 0; i < length; ++i)
+            w0[i] = lp[0].processSample (hp[0].processSample (w0[i]));
+    for (int c = 0; c < channels; ++c)
+    {
+        hp[(size_t) c].snapToZero();
+        lp[(size_t) c].snapToZero();
+    }
+    highPass = hp;
+    lowPass = lp;
 }
 
 int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std::array<float, 2>& lastGood,
                                     const float* gain, bool injectFault) noexcept
 {
+    const auto gainAt = [gain, n] (int i) { return clampf (lerp (gain[0], gain[1], rack::blockFraction (i, n)), 0.0f, 1.0f); };
+    const bool steady = isSteady (gain);
+    const float steadyGain = gainAt (0);
     int faulty = 0;
     for (int c = 0; c < preparedChannels; ++c)
     {
         float* y = buffer.getWritePointer (c);
         auto& good = lastGood[(size_t) std::min (c, 1)];
+        bool finite = ! injectFault;
+        for (int i = 0; i < n; ++i)
+            finite = finite && std::isfinite (y[i]);
+        if (finite)
+        {
+            // Every sample is good: the last one is the one to hold.
+            good = clampf (y[n - 1], -coreOutputLimit, coreOutputLimit);
+            for (int i = 0; i < n; ++i)
+                y[i] = clampf (y[i], -coreOutputLimit, coreOutputLimit) * (steady ? steadyGain : gainAt (i));
+            continue;
+        }
         for (int i = 0; i < n; ++i)
         {
             float v = y[i];
@@ -366,7 +394,7 @@ int RackReverb::sanitiseCoreOutput (juce::AudioBuffer<float>& buffer, int n, std
                 v = clampf (v, -coreOutputLimit, coreOutputLimit);
                 good = v;
             }
-            y[i] = v * clampf (lerp (gain[0], gain[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
+            y[i] = v * gainAt (i);
         }
     }
     return faulty;
@@ -416,10 +444,16 @@ void RackReverb::writeSend (const juce::dsp::AudioBlock<const float>& in, int n,
         float* dry = dryBuffer.getWritePointer (c);
         float* snd = sendBuffer.getWritePointer (c);
         float* tsb = tailSendBuffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
+        const auto sendGain = [&r, n] (int i)
         {
             const float t = rack::blockFraction (i, n);
-            const float g = clampf (lerp (r.send[0], r.send[1], t) * lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+            return clampf (lerp (r.send[0], r.send[1], t) * lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+        };
+        const bool steady = isSteady (r.send) && isSteady (r.power);
+        const float steadyGain = sendGain (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = steady ? steadyGain : sendGain (i);
             const float v = x != nullptr ? finiteOr (x[i], 0.0f) : 0.0f;
             dry[i] = v;
             snd[i] = v * g;
@@ -475,7 +509,7 @@ bool RackReverb::predelayRun (int start, int len, float lineMaximum) noexcept
         float* snd = sendBuffer.getWritePointer (c) + start;
         for (int i = 0; i < len; ++i)
             x[i] = finiteOr (snd[i], 0.0f);
-        active.popThenPushBlock (c, x, y, len);
+        active.popThenPushBlockInPieces (c, x, y, len);
         idle.skipBlock (c, x, len);
         for (int i = 0; i < len; ++i)
             snd[i] = finiteOr (y[i], x[i]);
@@ -675,7 +709,7 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
         dry[c] = dryBuffer.getReadPointer (std::min (c, P - 1));
         wet[c] = sendBuffer.getReadPointer (std::min (c, P - 1));
     }
-    for (int i = 0; i < n; ++i)
+    const auto mixAt = [this, &r, n] (int i)
     {
         const float t = rack::blockFraction (i, n);
         const float w = clampf (lerp (r.wetFade[0], r.wetFade[1], t) * lerp (r.mix[0], r.mix[1], t), 0.0f, 1.0f);
@@ -685,13 +719,27 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
             mixDryGain = std::cos (w * rack::halfPi);
             mixWetGain = std::sin (w * rack::halfPi);
         }
-        const float pwr = clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+        return clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
+    };
+    const auto mixSample = [this] (float d, float e, float pwr)
+    {
+        const float x = finiteOr (d, 0.0f);
+        return x + (mixDryGain * x + mixWetGain * finiteOr (e, 0.0f) - x) * pwr;
+    };
+    if (isSteady (r.wetFade) && isSteady (r.mix) && isSteady (r.power))
+    {
+        // The gains are the same at every sample: the channels run one after the other.
+        const float pwr = mixAt (0);
         for (int c = 0; c < N; ++c)
-        {
-            const float x = finiteOr (dry[c][i], 0.0f);
-            const float y = finiteOr (wet[c][i], 0.0f);
-            dst[c][i] = x + (mixDryGain * x + mixWetGain * y - x) * pwr;
-        }
+            for (int i = 0; i < n; ++i)
+                dst[c][i] = mixSample (dry[c][i], wet[c][i], pwr);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float pwr = mixAt (i);
+        for (int c = 0; c < N; ++c)
+            dst[c][i] = mixSample (dry[c][i], wet[c][i], pwr);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "DSP/FdnReverbCore.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/TptLowPass.h"
 
 #include <array>
 
@@ -88,7 +89,8 @@ private:
 
     juce::SmoothedValue<float> tail, tailSend, tailReturn;
     float cachedDecay = -1.0f, cachedTail = -1.0f;
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> highPass, lowPass;
+    std::array<orv::TptHighPass, 2> highPass;
+    std::array<orv::TptLowPass, 2> lowPass;
     juce::SmoothedValue<float> power, send, mix, wetFade, highPassHz, lowPassHz, predelayMsRamp;
     float predelayMs = 22.0f;
 

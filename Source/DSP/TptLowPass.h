@@ -1,19 +1,26 @@
-// A one-channel low-pass in the topology-preserving state-variable form: the arithmetic of
-// JUCE's StateVariableTPTFilter in low-pass mode, element for element (swapping one for the
-// other changes no sample), but inline, so the caller's loop keeps its state in registers.
-// Set up off the audio thread or between samples; processSample on the audio thread.
+// A one-channel low- or high-pass in the topology-preserving state-variable form: the
+// arithmetic of JUCE's StateVariableTPTFilter in that mode, element for element (swapping one
+// for the other changes no sample), but inline, so the caller's loop keeps its state in
+// registers. Set up off the audio thread or between samples; processSample on the audio thread.
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 
 namespace orv
 {
-class TptLowPass
+enum class TptOutput
+{
+    lowPass,
+    highPass
+};
+
+template <TptOutput Output>
+class TptFilter
 {
 public:
-    TptLowPass() noexcept { update(); }
+    TptFilter() noexcept { update(); }
 
     void prepare (double newSampleRate) noexcept
     {
@@ -40,7 +47,14 @@ public:
         s1 = yHP * g + yBP;
         const float yLP = yBP * g + s2;
         s2 = yBP * g + yLP;
-        return yLP;
+        return Output == TptOutput::lowPass ? yLP : yHP;
+    }
+
+    // As JUCE's snapToZero: states within 1e-8 of zero become zero.
+    void snapToZero() noexcept
+    {
+        juce::dsp::util::snapToZero (s1);
+        juce::dsp::util::snapToZero (s2);
     }
 
 private:
@@ -55,4 +69,7 @@ private:
     float cutoff = 1000.0f, resonance = static_cast<float> (1.0 / std::sqrt (2.0));
     float g = 0.0f, h = 0.0f, R2 = 0.0f, s1 = 0.0f, s2 = 0.0f;
 };
+
+using TptLowPass = TptFilter<TptOutput::lowPass>;
+using TptHighPass = TptFilter<TptOutput::highPass>;
 } // namespace orv

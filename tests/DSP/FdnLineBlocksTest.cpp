@@ -37,113 +37,135 @@ FdnDelayLine filledLine (int length, int writeIndex, unsigned seed)
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+// Runs a check on the four-lane forms and, where the CPU has AVX2, on the eight-lane ones.
+template <typename Check>
+void forEachLaneWidth (Check check)
+{
+    const bool cpuHasAvx2 = avx2::enabled;
+    for (bool wide : { false, true })
+    {
+        if (wide && ! cpuHasAvx2)
+            continue;
+        avx2::enabled = wide;
+        SCOPED_TRACE (wide ? "eight lanes" : "four lanes");
+        check();
+    }
+    avx2::enabled = cpuHasAvx2;
+}
 } // namespace
 
 TEST (FdnLineBlocks, BlockReadGivesTheSampleReadsBitsForAnyDelay)
 {
-    const int length = 97;
-    // Around the limits (1, length - 3), positions that round onto the wrap, and values no
-    // read position can hold.
-    const float delays[] = { 1.0f,   0.5f,      0.0f,          -3.0f,          1.0000001f, 2.25f, 17.7f, 93.0f, 94.0f,
-                             500.0f, 3.0e38f,   inf,           -inf,           notANumber,        5.0f,  5.0000005f, 40.999998f,
-                             12.0f,  13.0000005f, 95.99999f,   0.99999994f,    63.5f,      7.0f,  7.25f, 8.0f };
-    const int count = (int) std::size (delays);
-    for (int firstWrite : { 0, 1, 5, 12, 40, 90, 96 })
-        for (int offset = 0; offset < count; offset += 7)
-        {
-            const auto line = filledLine (length, firstWrite, (unsigned) firstWrite);
-            const int n = std::min (count - offset, maxBlock);
-            float got[maxBlock], gotClamped[maxBlock];
-            readFractionalBlock<false> (line, firstWrite, delays + offset, got, n);
-            readFractionalBlock<true> (line, firstWrite, delays + offset, gotClamped, n);
-            for (int i = 0; i < n; ++i)
+    forEachLaneWidth ([] {
+        const int length = 97;
+        // Around the limits (1, length - 3), positions that round onto the wrap, and values no
+        // read position can hold.
+        const float delays[] = { 1.0f,   0.5f,      0.0f,          -3.0f,          1.0000001f, 2.25f, 17.7f, 93.0f, 94.0f,
+                                 500.0f, 3.0e38f,   inf,           -inf,           notANumber,        5.0f,  5.0000005f, 40.999998f,
+                                 12.0f,  13.0000005f, 95.99999f,   0.99999994f,    63.5f,      7.0f,  7.25f, 8.0f };
+        const int count = (int) std::size (delays);
+        for (int firstWrite : { 0, 1, 5, 12, 40, 90, 96 })
+            for (int offset = 0; offset < count; offset += 7)
             {
-                const int w = (firstWrite + i) % length;
-                const float want = readFractionalAt (line, w, delays[offset + i]);
-                ASSERT_EQ (bits (got[i]), bits (want)) << "write " << w << " delay " << delays[offset + i];
-                ASSERT_EQ (bits (gotClamped[i]), bits (clamp8f (want))) << "write " << w << " delay " << delays[offset + i];
+                const auto line = filledLine (length, firstWrite, (unsigned) firstWrite);
+                const int n = std::min (count - offset, maxBlock);
+                float got[maxBlock], gotClamped[maxBlock];
+                readFractionalBlock<false> (line, firstWrite, delays + offset, got, n);
+                readFractionalBlock<true> (line, firstWrite, delays + offset, gotClamped, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const int w = (firstWrite + i) % length;
+                    const float want = readFractionalAt (line, w, delays[offset + i]);
+                    ASSERT_EQ (bits (got[i]), bits (want)) << "write " << w << " delay " << delays[offset + i];
+                    ASSERT_EQ (bits (gotClamped[i]), bits (clamp8f (want))) << "write " << w << " delay " << delays[offset + i];
+                }
             }
-        }
+    });
 }
 
 TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)
 {
-    struct Case
-    {
-        int length;
-        float delay, depth;
-        int n;
-    };
-    // Long delays read the whole sub-block first; delays within a sub-block (or a line too
-    // short for one) fall back to sample by sample.
-    const Case cases[] = { { 400, 120.0f, 6.0f, 32 }, { 400, 33.5f, 0.4f, 32 }, { 400, 20.0f, 3.0f, 32 },
-                           { 400, 3.0f, 2.5f, 32 }, { 16, 9.0f, 1.0f, 8 }, { 400, 60.0f, 1.0f, 13 } };
-    for (const auto& c : cases)
-    {
-        auto blockLine = filledLine (c.length, c.length - 5, 7u);
-        for (auto& x : blockLine.buffer)
-            x = clamp8f (x);
-        auto sampleLine = blockLine;
-        std::mt19937 rng (3u);
-        std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
-        for (int block = 0; block < 40; ++block)
+    forEachLaneWidth ([] {
+        struct Case
         {
-            float x[maxBlock], want[maxBlock], g[maxBlock], m[maxBlock], delays[maxBlock];
-            for (int i = 0; i < c.n; ++i)
+            int length;
+            float delay, depth;
+            int n;
+        };
+        // Long delays read the whole sub-block first; delays within a sub-block (or a line too
+        // short for one) fall back to sample by sample.
+        const Case cases[] = { { 400, 120.0f, 6.0f, 32 }, { 400, 33.5f, 0.4f, 32 }, { 400, 20.0f, 3.0f, 32 },
+                               { 400, 3.0f, 2.5f, 32 }, { 16, 9.0f, 1.0f, 8 }, { 400, 60.0f, 1.0f, 13 } };
+        for (const auto& c : cases)
+        {
+            auto blockLine = filledLine (c.length, c.length - 5, 7u);
+            for (auto& x : blockLine.buffer)
+                x = clamp8f (x);
+            auto sampleLine = blockLine;
+            std::mt19937 rng (3u);
+            std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+            for (int block = 0; block < 40; ++block)
             {
-                x[i] = (block == 7 && i == 3) ? notANumber : 12.0f * unit (rng);
-                g[i] = 0.7f * unit (rng);
-                m[i] = unit (rng);
+                float x[maxBlock], want[maxBlock], g[maxBlock], m[maxBlock], delays[maxBlock];
+                for (int i = 0; i < c.n; ++i)
+                {
+                    x[i] = (block == 7 && i == 3) ? notANumber : 12.0f * unit (rng);
+                    g[i] = 0.7f * unit (rng);
+                    m[i] = unit (rng);
+                }
+                modulatedDelays (c.delay, m, c.depth, delays, c.n);
+                for (int i = 0; i < c.n; ++i)
+                    want[i] = allpassWith (sampleLine, x[i], g[i], atLeastOne (c.delay + m[i] * c.depth));
+                allpassBlock (blockLine, x, g, delays, c.n);
+                for (int i = 0; i < c.n; ++i)
+                    ASSERT_EQ (bits (x[i]), bits (want[i])) << "delay " << c.delay << " block " << block << " sample " << i;
+                ASSERT_EQ (blockLine.writeIndex, sampleLine.writeIndex);
+                ASSERT_EQ (blockLine.buffer, sampleLine.buffer) << "delay " << c.delay << " block " << block;
             }
-            modulatedDelays (c.delay, m, c.depth, delays, c.n);
-            for (int i = 0; i < c.n; ++i)
-                want[i] = allpassWith (sampleLine, x[i], g[i], atLeastOne (c.delay + m[i] * c.depth));
-            allpassBlock (blockLine, x, g, delays, c.n);
-            for (int i = 0; i < c.n; ++i)
-                ASSERT_EQ (bits (x[i]), bits (want[i])) << "delay " << c.delay << " block " << block << " sample " << i;
-            ASSERT_EQ (blockLine.writeIndex, sampleLine.writeIndex);
-            ASSERT_EQ (blockLine.buffer, sampleLine.buffer) << "delay " << c.delay << " block " << block;
         }
-    }
+    });
 }
 
 TEST (FdnLineBlocks, WritingFirstReadsWhatEachSampleWouldHaveRead)
 {
-    // Written then read at each sample, against written for the whole sub-block and then
-    // read, at delays at both ends of what the guard allows.
-    const int length = 120, n = 32;
-    const float allowed[] = { 2.0f, 2.5f, 40.25f, (float) (length - n - 4) };
-    for (float delay : allowed)
-        for (int firstWrite : { 0, 60, 100, 119 })
-        {
-            auto sampleLine = filledLine (length, firstWrite, 11u);
-            auto blockLine = sampleLine;
-            float x[n], delays[n], want[n], got[n];
-            for (int i = 0; i < n; ++i)
+    forEachLaneWidth ([] {
+        // Written then read at each sample, against written for the whole sub-block and then
+        // read, at delays at both ends of what the guard allows.
+        const int length = 120, n = 32;
+        const float allowed[] = { 2.0f, 2.5f, 40.25f, (float) (length - n - 4) };
+        for (float delay : allowed)
+            for (int firstWrite : { 0, 60, 100, 119 })
             {
-                x[i] = 0.25f * (float) (i - 16);
-                delays[i] = delay + (i % 2 == 1 && delay > 3.0f && delay < 50.0f ? 0.125f : 0.0f);
+                auto sampleLine = filledLine (length, firstWrite, 11u);
+                auto blockLine = sampleLine;
+                float x[n], delays[n], want[n], got[n];
+                for (int i = 0; i < n; ++i)
+                {
+                    x[i] = 0.25f * (float) (i - 16);
+                    delays[i] = delay + (i % 2 == 1 && delay > 3.0f && delay < 50.0f ? 0.125f : 0.0f);
+                }
+                ASSERT_TRUE (writesPrecedeReads (blockLine, delays, n)) << delay;
+                for (int i = 0; i < n; ++i)
+                {
+                    writeLine (sampleLine, x[i]);
+                    want[i] = readFractional (sampleLine, delays[i]);
+                }
+                const int first = writeIndexAhead (blockLine, 1);
+                writeBlock (blockLine, x, n);
+                readFractionalBlock<false> (blockLine, first, delays, got, n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (bits (got[i]), bits (want[i])) << "delay " << delays[i] << " write " << firstWrite;
             }
-            ASSERT_TRUE (writesPrecedeReads (blockLine, delays, n)) << delay;
-            for (int i = 0; i < n; ++i)
-            {
-                writeLine (sampleLine, x[i]);
-                want[i] = readFractional (sampleLine, delays[i]);
-            }
-            const int first = writeIndexAhead (blockLine, 1);
-            writeBlock (blockLine, x, n);
-            readFractionalBlock<false> (blockLine, first, delays, got, n);
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (bits (got[i]), bits (want[i])) << "delay " << delays[i] << " write " << firstWrite;
-        }
 
-    // Outside those ends (or NaN) the guard sends the stage sample by sample.
-    FdnDelayLine line;
-    line.allocate (length);
-    for (float delay : { 1.5f, (float) (length - n - 3), notANumber })
-    {
-        float delays[n];
-        std::fill (delays, delays + n, delay);
-        EXPECT_FALSE (writesPrecedeReads (line, delays, n)) << delay;
-    }
+        // Outside those ends (or NaN) the guard sends the stage sample by sample.
+        FdnDelayLine line;
+        line.allocate (length);
+        for (float delay : { 1.5f, (float) (length - n - 3), notANumber })
+        {
+            float delays[n];
+            std::fill (delays, delays + n, delay);
+            EXPECT_FALSE (writesPrecedeReads (line, delays, n)) << delay;
+        }
+    });
 }

@@ -63,7 +63,7 @@ namespace
 // Blocks of pops before pushes against pops and pushes in turn, through every wrap of the
 // ring (the line is short, the run long) and at delays from the block length up.
 template <orv::Interpolation Kind>
-void compareBlockWithTurns (int maxDelay, float delay, int blockLength)
+void compareBlockWithTurns (int maxDelay, float delay, int blockLength, bool inPieces = false)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
     orv::FractionalDelayLine<Kind> blocks (maxDelay), turns (maxDelay);
@@ -80,7 +80,11 @@ void compareBlockWithTurns (int maxDelay, float delay, int blockLength)
         {
             for (auto& v : x)
                 v = value (rng);
-            blocks.popThenPushBlock (ch, x.data(), y.data(), blockLength);
+            if constexpr (Kind == orv::Interpolation::lagrange3rd)
+                if (inPieces)
+                    blocks.popThenPushBlockInPieces (ch, x.data(), y.data(), blockLength);
+            if (! inPieces)
+                blocks.popThenPushBlock (ch, x.data(), y.data(), blockLength);
             for (int i = 0; i < blockLength; ++i)
             {
                 const float expected = turns.popSample (ch);
@@ -98,6 +102,7 @@ TEST (FractionalDelayLine, BlockOfPopsThenPushesIsPopsAndPushesInTurn)
                           Case { 1000, 500.3f, 32 }, Case { 64, 20.6f, 19 }, Case { 64, 2.25f, 1 } })
     {
         compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength);
+        compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength, true);
         compareBlockWithTurns<orv::Interpolation::linear> (c.maxDelay, c.delay, c.blockLength);
     }
     orv::FractionalDelayLine<orv::Interpolation::lagrange3rd> line (100);

@@ -4,8 +4,8 @@
 
 #include "RackTestRig.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using racktest::Rig;
 
@@ -177,11 +177,13 @@ TEST (RackChorus, SpreadIsSmallForIdenticalChannels)
     }
 }
 
-// The voice against JUCE's chorus on one channel, bit for bit: from a fresh prepare (its ramps
-// still moving), through setting changes and a reset, at call lengths that split and do not
-// split its sub-blocks, and with a centre short enough at a low rate that the delay does not
-// reach back past a sub-block.
-TEST (RackChorus, VoiceIsJuceChorusSampleForSample)
+// The voice against JUCE's chorus on one channel: from a fresh prepare (its ramps still
+// moving), through setting changes and a reset, at call lengths that split and do not split
+// its sub-blocks, and with a centre short enough at a low rate that the delay does not reach
+// back past a sub-block. Only the LFO's sine differs (the block sine against the library's,
+// within 2 ulp), so the two null far below anything audible; a slip elsewhere in the arithmetic
+// (a ramp, the phase wrap, the feedback, the mix) leaves them far apart.
+TEST (RackChorus, VoiceIsJuceChorusButForTheSine)
 {
     struct Case
     {
@@ -232,9 +234,13 @@ TEST (RackChorus, VoiceIsJuceChorusSampleForSample)
             theirs.process (juce::dsp::ProcessContextReplacing<float> (block));
             ours.process (b.data() + from, n);
         }
-        int differing = 0;
+        double signal = 0.0, error = 0.0;
         for (int i = 0; i < total; ++i)
-            differing += std::memcmp (&a[(size_t) i], &b[(size_t) i], sizeof (float)) != 0 ? 1 : 0;
-        EXPECT_EQ (differing, 0);
+        {
+            signal += (double) a[(size_t) i] * a[(size_t) i];
+            error += ((double) b[(size_t) i] - a[(size_t) i]) * ((double) b[(size_t) i] - a[(size_t) i]);
+        }
+        const double nullDb = 10.0 * std::log10 (std::max (error, 1.0e-300) / signal);
+        EXPECT_LT (nullDb, -75.0); // white noise through a full, fast sweep: about -86 to -120 dB
     }
 }
