@@ -67,15 +67,17 @@ void CabConvolverInput::prepare (int maxBlockSize, int maxIrTaps)
     tailWindow.allocate (tailRingSize > 0 ? (size_t) tailFftSize : 0);
     headRing.allocate ((size_t) headRingSize * headSpectrumFloats);
     tailRing.allocate ((size_t) tailRingSize * tailSpectrumFloats);
+    tailHistory.allocate (tailRingSize > 0 ? (size_t) (tailRingSize + 2) * tailBlock : 0);
     partial.allocate (headSpectrumFloats);
+    tailWanted = false;
     reset();
 }
 
 void CabConvolverInput::reset() noexcept
 {
     headWindow.clear();
-    tailWindow.clear();
     callStart = callEnd = 0;
+    tailMadeFrom = tailMadeTo = 0;
     ++epoch;
 }
 
@@ -99,11 +101,80 @@ void CabConvolverInput::completeHeadBlock (int64_t k) noexcept
     std::memset (headWindow.get() + headBlock, 0, headBlock * sizeof (float));
 }
 
-void CabConvolverInput::completeTailBlock (int64_t m) noexcept
+// Blocks before the start are silence.
+void CabConvolverInput::makeTailSpectrum (int64_t m) const noexcept
 {
+    const auto historySize = (int64_t) tailHistory.size();
+    for (int half = 0; half < 2; ++half)
+    {
+        const int64_t block = m - 1 + half;
+        float* window = tailWindow.get() + half * tailBlock;
+        if (block < 0)
+            std::memset (window, 0, tailBlock * sizeof (float));
+        else
+            std::memcpy (window, tailHistory.get() + (block * tailBlock) % historySize, tailBlock * sizeof (float));
+    }
     float* spectrum = tailRing.get() + ringIndex (m, tailRingSize) * tailSpectrumFloats;
     tailFft->forward (tailWindow.get(), spectrum, spectrum + tailStride);
-    std::memcpy (tailWindow.get(), tailWindow.get() + tailBlock, tailBlock * sizeof (float));
+}
+
+int64_t CabConvolverInput::missingTailSpectra (int64_t from, int64_t to) const noexcept
+{
+    if (from >= to)
+        return 0;
+    if (tailMadeTo < from || tailMadeFrom > to || tailMadeFrom >= tailMadeTo)
+        return to - from;
+    return std::max<int64_t> (0, tailMadeFrom - from) + std::max<int64_t> (0, to - tailMadeTo);
+}
+
+void CabConvolverInput::ensureTailSpectra (int64_t from, int64_t to) const noexcept
+{
+    tailWanted = true;
+    // The ring holds the newest tailRingSize blocks' spectra; nobody reads further back.
+    from = std::max ({ from, (int64_t) 0, tailBlocksCompleted() - tailRingSize });
+    to = std::min (to, tailBlocksCompleted());
+    if (missingTailSpectra (from, to) == 0)
+        return;
+    if (tailMadeTo < from || tailMadeFrom > to || tailMadeFrom >= tailMadeTo)
+        tailMadeFrom = tailMadeTo = from;
+    for (; tailMadeTo < to; ++tailMadeTo)
+        makeTailSpectrum (tailMadeTo);
+    tailMadeFrom = std::max (tailMadeFrom, tailMadeTo - tailRingSize);
+    while (tailMadeFrom > from)
+        makeTailSpectrum (--tailMadeFrom);
+}
+
+// Once wanted, each block's spectrum is made as it completes, with any the readers left
+// between the last one made and it.
+void CabConvolverInput::completeTailBlock (int64_t position) noexcept
+{
+    callEnd = position; // the block just completed counts as complete
+    const int64_t m = position / tailBlock - 1;
+    ensureTailSpectra (tailMadeFrom < tailMadeTo ? std::min (tailMadeTo, m) : m, m + 1);
+}
+
+bool CabConvolverInput::prepareTailFor (int partitions, int budget) noexcept
+{
+    if (tailRingSize <= 0 || partitions <= 0)
+        return true;
+    wantTail();
+    // What a convolver resyncing at this push's start reads: the partitions before the 512-sample
+    // block now playing, and every block completed since.
+    const int64_t from = callStart / tailBlock - 2 - partitions;
+    const int64_t to = tailBlocksCompleted();
+    const int64_t clippedFrom = std::max ({ from, (int64_t) 0, to - tailRingSize });
+    const int64_t missing = missingTailSpectra (clippedFrom, to);
+    if (missing <= budget)
+    {
+        ensureTailSpectra (clippedFrom, to);
+        return true;
+    }
+    // The newest first, then further back, a budget at a time.
+    if (missingTailSpectra (std::max (clippedFrom, to - budget), to) > 0)
+        ensureTailSpectra (std::max (clippedFrom, to - budget), to);
+    else
+        ensureTailSpectra (std::max (clippedFrom, tailMadeFrom - budget), to);
+    return false;
 }
 
 void CabConvolverInput::push (const float* x, int n) noexcept
@@ -116,8 +187,8 @@ void CabConvolverInput::push (const float* x, int n) noexcept
         const int offset = (int) (position % headBlock);
         const int count = std::min (headBlock - offset, n);
         std::memcpy (headWindow.get() + headBlock + offset, x, (size_t) count * sizeof (float));
-        if (tailRingSize > 0)
-            std::memcpy (tailWindow.get() + tailBlock + position % tailBlock, x, (size_t) count * sizeof (float));
+        if (tailRingSize > 0) // the history's size is a multiple of 64: a piece never wraps
+            std::memcpy (tailHistory.get() + position % (int64_t) tailHistory.size(), x, (size_t) count * sizeof (float));
 
         position += count;
         x += count;
@@ -126,8 +197,8 @@ void CabConvolverInput::push (const float* x, int n) noexcept
         if (position % headBlock == 0)
         {
             completeHeadBlock (position / headBlock - 1);
-            if (tailRingSize > 0 && position % tailBlock == 0)
-                completeTailBlock (position / tailBlock - 1);
+            if (tailRingSize > 0 && tailWanted && position % tailBlock == 0)
+                completeTailBlock (position);
         }
     }
     callEnd = position;
@@ -197,6 +268,7 @@ void CabConvolver::accumulateHead (const CabConvolverInput& input, int64_t k) no
 // spectrum is that of block n - 2.
 void CabConvolver::accumulateTail (const CabConvolverInput& input, int64_t n, int first, int end) noexcept
 {
+    input.ensureTailSpectra (n - 1 - end, n - 1 - first);
     sumProducts (tailAcc.get(), first, end, n - 2, [&] (int64_t m) { return input.tailSpectrum (m); },
                  [this] (int j) { return tailPartition (j); }, tailBins, tailStride);
 }

@@ -57,17 +57,32 @@ public:
     // convolver reading this input then produces its output for exactly these samples.
     void push (const float* x, int n) noexcept;
 
+    // The 512-sample blocks' spectra serve only convolvers with a tail stage, so they are made
+    // when first read, and as each block completes once a convolver with a tail has read them
+    // or wantTail was called (until the next prepare). Made late or on time, a spectrum is the
+    // same. Audio thread, or the preparing thread while no block is processed.
+    void wantTail() noexcept { tailWanted = true; }
+    // Audio thread, after the push: makes up to `budget` of the spectra that a convolver with
+    // `partitions` tail partitions starting with this push would read at once; true when none
+    // is left to make.
+    bool prepareTailFor (int partitions, int budget) noexcept;
+
 private:
     friend class CabConvolver;
 
     int64_t blocksCompleted() const noexcept { return callEnd / cabconv::headBlock; }
+    int64_t tailBlocksCompleted() const noexcept { return callEnd / cabconv::tailBlock; }
     // Spectrum of the window ending with 64-sample block k (the newest block may be partial).
     const float* headSpectrum (int64_t k) const noexcept;
-    // Spectrum of the window ending with 512-sample block m (complete).
+    // Spectrum of the window ending with 512-sample block m (made by ensureTailSpectra).
     const float* tailSpectrum (int64_t m) const noexcept;
+    // Makes the spectra of the complete blocks [from, to) not made yet, within the ring's reach.
+    void ensureTailSpectra (int64_t from, int64_t to) const noexcept;
+    void makeTailSpectrum (int64_t m) const noexcept;
+    int64_t missingTailSpectra (int64_t from, int64_t to) const noexcept;
 
     void completeHeadBlock (int64_t k) noexcept;
-    void completeTailBlock (int64_t m) noexcept;
+    void completeTailBlock (int64_t position) noexcept;
 
     int maxBlock = 0, maxTaps = 0;
     int headRingSize = 0, tailRingSize = 0;
@@ -75,10 +90,14 @@ private:
     const orv::RealFft* tailFft = nullptr;
 
     AlignedArray<float> headWindow;  // [previous block | current block, zeros after its end]
-    AlignedArray<float> tailWindow;
     AlignedArray<float> headRing;    // spectra, 2 x headStride floats each
-    AlignedArray<float> tailRing;    // 2 x tailStride floats each
     AlignedArray<float> partial;     // spectrum of the unfinished block at the end of the last call
+    AlignedArray<float> tailHistory; // the input by position, tailRingSize + 2 blocks of 512
+    // The tail spectra are a cache of the history: made from const readers on the audio thread.
+    mutable AlignedArray<float> tailWindow; // [block m - 1 | block m] for the spectrum of m
+    mutable AlignedArray<float> tailRing;   // 2 x tailStride floats each
+    mutable int64_t tailMadeFrom = 0, tailMadeTo = 0; // the ring holds the spectra of [from, to)
+    mutable bool tailWanted = false;
 
     int64_t callStart = 0, callEnd = 0; // samples since the last reset
     uint32_t epoch = 0;                 // counts resets, so convolvers notice one
@@ -93,6 +112,7 @@ public:
     static std::unique_ptr<CabConvolver> create (const float* ir, int length, int maxTaps);
 
     int getIrSize() const noexcept { return irSize; }
+    int getTailPartitions() const noexcept { return layout.tailPartitions; }
 
     // Any thread that owns the convolver. The next process starts from the input's history.
     void reset() noexcept { synced = false; }

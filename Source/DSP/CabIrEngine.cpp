@@ -15,6 +15,8 @@ constexpr double crossfadeMinSeconds = 0.003;
 constexpr double crossfadeMaxSeconds = 0.010;
 constexpr int crossfadeTableMinCapacity = 2048;
 constexpr int crossfadeTablePadding = 8;
+// Tail spectra an adoption may make in one block (about 4 us each), before it waits for the next.
+constexpr int tailSpectraPerBlock = 16;
 
 int nextRetirePosition (int position) noexcept { return (position + 1) % CabIrEngine::ringSize; }
 } // namespace
@@ -364,6 +366,11 @@ void CabIrEngine::adoptPendingEngine() noexcept
     const bool vacates = record->engine != nullptr && (isLoaded ? idle != nullptr : active != nullptr);
     if (! retireRingsHaveRoom (vacates))
         return;
+    // An engine with a tail stage starts once the input's spectra it reads at once are made;
+    // more than a block's share of them, and the adoption waits for later blocks.
+    if (record->engine != nullptr
+        && ! writableInput().prepareTailFor (record->engine->getTailPartitions(), tailSpectraPerBlock))
+        return;
 
     pending.exchange (nullptr, std::memory_order_acq_rel);
 
@@ -707,6 +714,8 @@ void CabIrEngine::loadInitial (int index)
 
     slotA = std::move (first->engine);
     slotB = std::move (second->engine);
+    if (slotA->getTailPartitions() > 0)
+        writableInput().wantTail(); // its spectra made from the first block on
     currentIdentity = first->identity;
     activeIsA = true;
     endCrossfade();

@@ -134,6 +134,7 @@ private:
     void buildCrossfadeTable();
 
     const CabConvolverInput& input() const noexcept { return sharedInput != nullptr ? *sharedInput : ownInput; }
+    CabConvolverInput& writableInput() noexcept { return sharedInput != nullptr ? *sharedInput : ownInput; }
     std::unique_ptr<CabConvolver> makeConvolver (const juce::AudioBuffer<float>& ir) const;
     bool readyToBuild() const noexcept;
     void resetLocked();

@@ -2,6 +2,9 @@
 
 #include "DSP/SmoothingCompat.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 // About -11 dB: the level the amp keeps when the cabs are bypassed.
@@ -40,6 +43,58 @@ bool resting (const juce::SmoothedValue<float>& ramp, float value) noexcept
 }
 } // namespace
 
+// ---- slot delay ------------------------------------------------------------------------------
+
+void CabSlotDelay::prepare (double sampleRate, int maxBlockSize)
+{
+    // One sample spare beyond the knob's reach; a read takes the sample before the whole delay too.
+    reach = (float) std::ceil (std::max (sampleRate, 1.0) * (double) maxMilliseconds / 1000.0) + 1.0f;
+    history = (int) reach + 1;
+    line.assign ((size_t) (history + std::max (1, maxBlockSize)), 0.0f);
+}
+
+void CabSlotDelay::reset() noexcept { std::fill (line.begin(), line.end(), 0.0f); }
+
+void CabSlotDelay::process (float* x, int n, double sampleRate, Ramp& delayMs) noexcept
+{
+    n = std::min (n, (int) line.size() - history);
+    if (n <= 0)
+        return;
+    float* current = line.data() + history;
+    std::copy (x, x + n, current);
+
+    const auto samplesFor = [sampleRate, this] (float ms) {
+        const auto d = (float) (sampleRate * (double) ms / 1000.0);
+        return std::isfinite (d) ? juce::jlimit (0.0f, reach, d) : 0.0f;
+    };
+    if (! delayMs.isSmoothing())
+    {
+        run (current, x, n, samplesFor (delayMs.getTargetValue()));
+    }
+    else
+    {
+        constexpr int segment = 32;
+        for (int start = 0; start < n; start += segment)
+        {
+            const int length = std::min (segment, n - start);
+            run (current + start, x + start, length, samplesFor (takeBlockRampValue (length, delayMs)));
+        }
+    }
+    std::memmove (line.data(), line.data() + n, (size_t) history * sizeof (float));
+}
+
+// y[i] from in[i - whole] and the sample before it, as the delay line interpolates.
+void CabSlotDelay::run (const float* in, float* __restrict y, int n, float delaySamples) const noexcept
+{
+    const int whole = (int) std::floor (delaySamples);
+    const float frac = delaySamples - (float) whole;
+    const float* __restrict p = in - whole;
+    for (int i = 0; i < n; ++i)
+        y[i] = p[i] + frac * (p[i - 1] - p[i]);
+}
+
+// ---- stage -----------------------------------------------------------------------------------
+
 CabStage::CabStage()
 {
     cab1Engine.setSharedInput (&input);
@@ -60,14 +115,8 @@ void CabStage::prepare (const juce::dsp::ProcessSpec& spec)
     cab1Engine.prepare (spec);
     cab2Engine.prepare (spec);
 
-    // Maximum cab delay ceil(0.03 x rate) samples: one more cell keeps the interpolated
-    // read clear of the newest sample.
-    const int maxDelay = juce::jmax (1, (int) std::ceil (0.03 * rate));
     for (auto* line : { &cab1Delay, &cab2Delay })
-    {
-        line->setMaximumDelayInSamples (maxDelay + 1);
-        line->prepare (spec);
-    }
+        line->prepare (rate, (int) spec.maximumBlockSize);
 
     for (auto* r : { &bypassRamp, &cab1OnRamp, &cab2OnRamp, &blendRamp, &cab1DelayMs, &cab2DelayMs, &cab1Polarity,
                      &cab2Polarity, &roomMix })
@@ -155,8 +204,8 @@ void CabStage::targetSwitches (const Settings& s) noexcept
     orv::setSmoothedTarget (cab1OnRamp, on1);
     orv::setSmoothedTarget (cab2OnRamp, on2);
     orv::setSmoothedTarget (blendRamp, blend);
-    orv::setSmoothedTarget (cab1DelayMs, juce::jlimit (0.0f, 2.0f, s.cab1Delay));
-    orv::setSmoothedTarget (cab2DelayMs, juce::jlimit (0.0f, 2.0f, s.cab2Delay));
+    orv::setSmoothedTarget (cab1DelayMs, juce::jlimit (0.0f, CabSlotDelay::maxMilliseconds, s.cab1Delay));
+    orv::setSmoothedTarget (cab2DelayMs, juce::jlimit (0.0f, CabSlotDelay::maxMilliseconds, s.cab2Delay));
     orv::setSmoothedTarget (cab1Polarity, s.cab1PhaseFlip ? -1.0f : 1.0f);
     orv::setSmoothedTarget (cab2Polarity, s.cab2PhaseFlip ? -1.0f : 1.0f);
 }
@@ -209,9 +258,8 @@ void CabStage::processSlot (Slot& s, bool running, bool ignored, float* y, int n
 
     if (! running)
     {
-        // An idle slot costs no convolution; its delay still follows the knob.
-        const float ms = takeBlockRampValue (n, s.delayMs);
-        s.line.setDelay (juce::jlimit (0.0f, cabDelayLimit (s.line), (float) (sampleRate * ms / 1000.0)));
+        // An idle slot costs no convolution; its delay's ramp still follows the knob.
+        takeBlockRampValue (n, s.delayMs);
         juce::FloatVectorOperations::clear (y, n);
         return;
     }
@@ -226,7 +274,7 @@ void CabStage::processSlot (Slot& s, bool running, bool ignored, float* y, int n
     }
 
     s.engine.processBlock (input, y, n);
-    processCab1Delay (sampleRate, n, block, s.line, s.delayMs);
+    s.line.process (y, n, sampleRate, s.delayMs);
     s.volume.gain.process (juce::dsp::ProcessContextReplacing<float> (block));
     sanitizeBlock (block);
 

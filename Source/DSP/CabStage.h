@@ -10,6 +10,34 @@
 #include "DSP/ChainUtilities.h"
 #include "DSP/ParameterSnapshot.h"
 
+#include <vector>
+
+// A cab slot's delay: a linear-interpolation delay line (each sample pushed, then read at the
+// set delay, with JUCE's delay line's arithmetic), run a block at a time over a linear copy of
+// the recent input. While the delay's ramp moves, the delay is re-read every 32 samples.
+class CabSlotDelay
+{
+public:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    // The longest delay, in milliseconds, a slot is set to.
+    static constexpr float maxMilliseconds = 2.0f;
+
+    // Preparing thread (allocates): blocks of up to maxBlockSize samples.
+    void prepare (double sampleRate, int maxBlockSize);
+    // Forgets the input heard so far.
+    void reset() noexcept;
+    // Audio thread. Delays n samples in place by the ramp's value, advancing the ramp.
+    void process (float* x, int n, double sampleRate, Ramp& delayMs) noexcept;
+
+private:
+    void run (const float* line, float* y, int n, float delaySamples) const noexcept;
+
+    std::vector<float> line; // [the `history` samples before this block | this block]
+    int history = 0;
+    float reach = 0.0f; // the longest delay in samples the history serves
+};
+
 class CabStage
 {
 public:
@@ -53,7 +81,7 @@ private:
     struct Slot
     {
         CabIrEngine& engine;
-        CabDelayLine& line;
+        CabSlotDelay& line;
         Ramp& delayMs;
         CachedDecibelGain& volume;
         Ramp& polarity;
@@ -76,7 +104,7 @@ private:
     // Slots: both engines read one input, so its transforms are made once.
     CabConvolverInput input;
     CabIrEngine cab1Engine, cab2Engine;
-    CabDelayLine cab1Delay { 0 }, cab2Delay { 0 };
+    CabSlotDelay cab1Delay, cab2Delay;
     Ramp cab1DelayMs, cab2DelayMs, cab1Polarity, cab2Polarity;
     CachedDecibelGain cab1Volume, cab2Volume;
     juce::AudioBuffer<float> slot1Buffer, slot2Buffer;

@@ -39,38 +39,6 @@ float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noex
     return first;
 }
 
-void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<float> block, CabDelayLine& line,
-                       juce::SmoothedValue<float>& delayMs) noexcept
-{
-    const float limit = cabDelayLimit (line);
-    auto delayFor = [sampleRate, limit] (float ms) {
-        return juce::jlimit (0.0f, limit, (float) (sampleRate * (double) ms / 1000.0));
-    };
-
-    if (! delayMs.isSmoothing())
-    {
-        line.setDelay (delayFor (delayMs.getTargetValue()));
-        line.process (juce::dsp::ProcessContextReplacing<float> (block));
-        return;
-    }
-
-    constexpr int segment = 32;
-    for (int start = 0; start < numSamples; start += segment)
-    {
-        const int len = juce::jmin (segment, numSamples - start);
-        line.setDelay (delayFor (takeBlockRampValue (len, delayMs)));
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            auto* x = block.getChannelPointer (ch) + start;
-            for (int i = 0; i < len; ++i)
-            {
-                line.pushSample ((int) ch, x[i]);
-                x[i] = line.popSample ((int) ch);
-            }
-        }
-    }
-}
-
 double clampedDesignFrequency (const FilterDesign& d, double sampleRate) noexcept
 {
     return juce::jlimit (1.0, juce::jmax (1.0, d.maxFraction * sampleRate), d.frequency);

@@ -7,7 +7,6 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/BiquadDesign.h"
-#include "DSP/FractionalDelayLine.h"
 
 #include <array>
 #include <cmath>
@@ -71,20 +70,6 @@ void sanitizeSamples (float* samples, int numSamples, float limit) noexcept;
 // Audio thread. Advances a linear ramp over a block of numSamples and returns its value for
 // the block's first sample.
 float takeBlockRampValue (int numSamples, juce::SmoothedValue<float>& ramp) noexcept;
-
-using CabDelayLine = orv::FractionalDelayLine<orv::Interpolation::linear>;
-
-// The largest delay the cab delay line is driven to: its total size minus 2, so that the
-// interpolated read never reaches the sample just written.
-inline float cabDelayLimit (const CabDelayLine& line) noexcept
-{
-    return (float) juce::jmax (0, line.getMaximumDelayInSamples() - 1);
-}
-
-// Audio thread. Delays the block in place by the ramp's value in milliseconds; while the
-// ramp moves the delay is re-read every 32 samples.
-void processCab1Delay (double sampleRate, int numSamples, juce::dsp::AudioBlock<float> block, CabDelayLine& line,
-                       juce::SmoothedValue<float>& delayMs) noexcept;
 
 // The second-order designs of the chain: JUCE's closed forms with the frequency clamped to
 // [1 Hz, maxFraction x rate] (below Nyquist at every rate; JUCE's peaks and shelves also

@@ -83,22 +83,11 @@ struct Reader
     // Rounded to the nearest whole number, ties to even.
     int i (int slot, int fallback) const { return (int) std::nearbyint (f (slot, (float) fallback)); }
 };
-} // namespace
 
-void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeState& tree)
+// The amp channel's settings: the channel-2 pointers follow the channel-1 ones, so `ch`
+// picks the selected channel's.
+void readAmp (ParameterSnapshot& s, const Reader& r, int ch)
 {
-    const bool cached = s.rawPointersCached;
-    const auto pointers = s.rawValuePointers;
-    setParameterSnapshotDefaults (s);
-    s.rawPointersCached = cached;
-    s.rawValuePointers = pointers;
-
-    cacheRawParameterPointers (s, tree);
-
-    const Reader r { s };
-    s.channel2Selected = r.b (channelSwitch, false);
-    const int ch = s.channel2Selected ? 1 : 0; // the channel-2 pointer follows the channel-1 one
-
     s.inputGain = r.f (inputGain, 0.0f);
     s.ampVol1 = r.f (vol1 + ch, 5.0f);
     s.ampVol2 = r.f (vol2 + ch, 5.0f);
@@ -117,7 +106,10 @@ void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeS
     s.hpfInputNew = r.f (hpfInputNew, 140.0f);
     s.preampLowPassFreq = r.f (preampLowPassFreq, 5500.0f);
     s.preampHighPassFreq = r.f (preampHighPassFreq, 130.0f);
+}
 
+void readPedals (ParameterSnapshot& s, const Reader& r)
+{
     s.snapPedalSensitivity = r.f (snapSensitivity, 5.0f);
     s.snapPedalSnap = r.f (snapSnap, 50.0f);
     s.snapPedalOutput = r.f (snapOutput, 0.0f);
@@ -131,8 +123,10 @@ void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeS
     s.morsoPedalLevel = r.f (morsoLevel, 0.0f);
     s.morsoPedalType = r.b (morsoType, false);
     s.morsoPedalOn = r.b (morsoOn, false);
-    s.safeMode = r.b (safeMode, false);
+}
 
+void readCabs (ParameterSnapshot& s, const Reader& r)
+{
     s.cab1Index = r.i (cab1Index, 1);
     s.cab1On = r.b (cab1On, true);
     s.cab1Vol = r.f (cab1Vol, 0.0f);
@@ -146,7 +140,10 @@ void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeS
     s.cabBlend = r.f (cabBlend, 0.0f);
     s.cabBypass = r.b (cabBypass, false);
     s.shortRoomMix = r.f (shortRoomMix, 0.0f);
+}
 
+void readRack (ParameterSnapshot& s, const Reader& r)
+{
     s.delayRackOn = r.b (delayOn, false);
     s.delayRackSync = r.b (delaySync, false);
     s.delayRackTime = r.f (delayTime, 250.0f);
@@ -171,10 +168,34 @@ void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeS
     s.chorusRackDepth = r.f (chorusDepth, 0.25f);
     s.chorusRackMix = r.f (chorusMix, 0.5f);
     s.chorusRackPrePost = r.b (chorusPrePost, true);
+}
 
+void readSwitches (ParameterSnapshot& s, const Reader& r)
+{
+    s.safeMode = r.b (safeMode, false);
     s.stereoMode = r.b (monoStereoMode, false);
     s.tabBypassPedals = r.b (tabPedals, false);
     s.tabBypassAmp = r.b (tabAmp, false);
     s.tabBypassCab = r.b (tabCab, false);
     s.tabBypassSfx = r.b (tabSfx, false);
+}
+} // namespace
+
+void readParameterSnapshot (ParameterSnapshot& s, juce::AudioProcessorValueTreeState& tree)
+{
+    const bool cached = s.rawPointersCached;
+    const auto pointers = s.rawValuePointers;
+    setParameterSnapshotDefaults (s);
+    s.rawPointersCached = cached;
+    s.rawValuePointers = pointers;
+
+    cacheRawParameterPointers (s, tree);
+
+    const Reader r { s };
+    s.channel2Selected = r.b (channelSwitch, false);
+    readAmp (s, r, s.channel2Selected ? 1 : 0);
+    readPedals (s, r);
+    readCabs (s, r);
+    readRack (s, r);
+    readSwitches (s, r);
 }

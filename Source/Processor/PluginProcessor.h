@@ -205,8 +205,9 @@ public:
 private:
     void processBlockCore (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int hostBufferLength) noexcept;
     void runOutputStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples, bool dualMono) noexcept;
-    void applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
-    void applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    // Both return whether they changed the block.
+    bool applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
+    bool applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int numOutputs, int numSamples) noexcept;
     void updateUnmudActivity (int numSamples, bool includeRightUnit, bool unmudOn) noexcept;
     void updateOutputGainRamps() noexcept;
     void updateUnmudSettings() noexcept;

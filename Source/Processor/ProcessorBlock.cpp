@@ -393,13 +393,15 @@ void OrvVixAmpAudioProcessor::serviceCabEngines()
 
 void OrvVixAmpAudioProcessor::runOutputStage (juce::AudioBuffer<float>& buffer, int outs, int n, bool dualMono) noexcept
 {
+    // The scrub leaves a scrubbed block as it is, so it runs again only after a stage that
+    // changed the samples.
     scrubBlock (buffer, outs, n);
-    applySafetyLimiterStage (buffer, outs, n);
-    scrubBlock (buffer, outs, n);
+    if (applySafetyLimiterStage (buffer, outs, n))
+        scrubBlock (buffer, outs, n);
     const bool unmudOn = direct.unmudOn != nullptr && direct.unmudOn->load (std::memory_order_relaxed) > 0.5f;
     updateUnmudActivity (n, dualMono, unmudOn);
-    applyTunerMuteRamp (buffer, outs, n);
-    scrubBlock (buffer, outs, n);
+    if (applyTunerMuteRamp (buffer, outs, n))
+        scrubBlock (buffer, outs, n);
     updateMeters (outputPeakLevel, outputMeterLevel, buffer, getSampleRate(), n, 0.0f);
 }
 
@@ -463,7 +465,7 @@ void OrvVixAmpAudioProcessor::applySafetyLimiter (int numChannels, juce::AudioBu
     }
 }
 
-void OrvVixAmpAudioProcessor::applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int outs, int n) noexcept
+bool OrvVixAmpAudioProcessor::applySafetyLimiterStage (juce::AudioBuffer<float>& buffer, int outs, int n) noexcept
 {
     const float target = snapshot.safeMode ? 1.0f : 0.0f;
     if (! limiterMixReady)
@@ -478,13 +480,14 @@ void OrvVixAmpAudioProcessor::applySafetyLimiterStage (juce::AudioBuffer<float>&
 
     if (! limiterMix.isSmoothing() || outs > 2)
     {
-        if (limiterMix.getTargetValue() > 0.5f)
+        const bool limits = limiterMix.getTargetValue() > 0.5f;
+        if (limits)
             applySafetyLimiter (outs, buffer, n);
         else
             resetGains();
         if (limiterMix.isSmoothing())
             limiterMix.skip (n);
-        return;
+        return limits;
     }
 
     // Crossfade between the unlimited copy and the limited block.
@@ -505,9 +508,10 @@ void OrvVixAmpAudioProcessor::applySafetyLimiterStage (juce::AudioBuffer<float>&
             buffer.setSample (ch, i, d + (buffer.getSample (ch, i) - d) * f);
         }
     }
+    return true;
 }
 
-void OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int outs, int n) noexcept
+bool OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buffer, int outs, int n) noexcept
 {
     if (! tunerMuteGainReady)
     {
@@ -522,10 +526,10 @@ void OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buff
     if (! tunerMuteGain.isSmoothing())
     {
         if (tunerMuteGain.getTargetValue() > 0.5f)
-            return; // unity
+            return false; // unity
         for (int ch = 0; ch < channels; ++ch)
             buffer.clear (ch, 0, n);
-        return;
+        return true;
     }
 
     for (int i = 0; i < n; ++i)
@@ -536,6 +540,7 @@ void OrvVixAmpAudioProcessor::applyTunerMuteRamp (juce::AudioBuffer<float>& buff
         for (int ch = 0; ch < channels; ++ch)
             buffer.setSample (ch, i, buffer.getSample (ch, i) * g);
     }
+    return true;
 }
 
 void OrvVixAmpAudioProcessor::updateUnmudActivity (int n, bool includeRightUnit, bool unmudOn) noexcept

@@ -133,6 +133,49 @@ TEST (CabConvolver, LateOrSkippingConvolverCatchesUpExactly)
     }
 }
 
+// The 512-sample blocks' spectra are made only once a convolver with a tail stage reads them.
+// One that starts late on an input no such convolver read before, at once or after making
+// its spectra a few at a time, gives exactly what one on an input that made them all along
+// gives from the same call on.
+TEST (CabConvolver, TailSpectraMadeLateAreTheSame)
+{
+    const int taps = 30000; // 57 tail partitions: more than a few blocks' share
+    const auto h = noise ((size_t) taps, 13, 8000.0f);
+    const auto x = noise (160000, 14);
+    for (const int budget : { 1000, 7 })
+    {
+        CabConvolverInput lazy, eager;
+        lazy.prepare (256, 40000);
+        eager.prepare (256, 40000);
+        eager.wantTail();
+        auto late = CabConvolver::create (h.data(), taps, lazy.getMaxIrTaps());
+        auto reference = CabConvolver::create (h.data(), taps, eager.getMaxIrTaps());
+        ASSERT_GT (late->getTailPartitions(), 7);
+
+        std::vector<float> a (256), b (256);
+        size_t start = 0;
+        bool started = false;
+        for (int call = 0; start + 256 <= x.size(); ++call)
+        {
+            const int n = 40 + (call * 37) % 217;
+            lazy.push (x.data() + start, n);
+            eager.push (x.data() + start, n);
+            // The late one asks from call 400 on (past the ring's reach) and starts when ready.
+            if (call >= 400 && ! started)
+                started = lazy.prepareTailFor (late->getTailPartitions(), budget);
+            if (started)
+            {
+                late->process (lazy, a.data());
+                reference->process (eager, b.data());
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (a[(size_t) i], b[(size_t) i]) << "budget " << budget << ", call " << call << ", sample " << i;
+            }
+            start += (size_t) n;
+        }
+        EXPECT_TRUE (started);
+    }
+}
+
 // Two convolvers on one input give what each gives on an input of its own.
 TEST (CabConvolver, SharedInputServesSeveralConvolvers)
 {

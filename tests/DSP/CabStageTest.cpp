@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "DSP/CabStage.h"
+#include "DSP/FractionalDelayLine.h"
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -87,4 +89,79 @@ TEST (CabStage, EachSlotFollowsItsOwnVolumeDelayAndPolarity)
                     s.cab2Delay = 1.0f;
                 }),
                 only1, "slot 2's delay leaves slot 1 alone");
+}
+
+namespace
+{
+// The slot delay as a per-sample delay line computes it: a 30 ms linear line, each sample
+// pushed then popped, the delay set from the ramp every 32 samples while it moves.
+struct PerSampleDelay
+{
+    explicit PerSampleDelay (double sampleRate) : rate (sampleRate)
+    {
+        line.setMaximumDelayInSamples (juce::jmax (1, (int) std::ceil (0.03 * rate)) + 1);
+        line.prepare ({ rate, 512, 1 });
+    }
+
+    void process (float* x, int n, CabSlotDelay::Ramp& ms)
+    {
+        const float limit = (float) (line.getMaximumDelayInSamples() - 1);
+        const bool moving = ms.isSmoothing();
+        for (int start = 0; start < n; start += moving ? 32 : n)
+        {
+            const int length = moving ? std::min (32, n - start) : n;
+            const float value = moving ? takeBlockRampValue (length, ms) : ms.getTargetValue();
+            line.setDelay (juce::jlimit (0.0f, limit, (float) (rate * (double) value / 1000.0)));
+            line.process (x + start, 0, length);
+        }
+    }
+
+    double rate;
+    orv::FractionalDelayLine<orv::Interpolation::linear> line;
+};
+} // namespace
+
+// Knob moves, rests at 0, at fractions and at the far end, blocks longer and shorter than a
+// segment and a reset: every sample bit for bit what the per-sample line gives.
+TEST (CabSlotDelay, IsThePerSampleDelayLineBitForBit)
+{
+    const float targets[] = { 0.0f, 0.37f, 2.0f, 2.0f, 0.013f, 1.0f, 0.0f, 1.999f, 0.5f };
+    for (double sampleRate : { 44100.0, 48000.0, 96000.0 })
+        for (int blockSize : { 1, 37, 64, 512 })
+        {
+            CabSlotDelay delay;
+            delay.prepare (sampleRate, blockSize);
+            PerSampleDelay reference (sampleRate);
+            CabSlotDelay::Ramp rampA, rampB;
+            for (auto* r : { &rampA, &rampB })
+            {
+                r->reset (chainTimes::steps (sampleRate, chainTimes::mixSeconds));
+                r->setCurrentAndTargetValue (0.0f);
+            }
+
+            std::mt19937 rng (11);
+            std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+            int sample = 0;
+            for (size_t t = 0; t < std::size (targets); ++t)
+            {
+                rampA.setTargetValue (targets[t]);
+                rampB.setTargetValue (targets[t]);
+                if (t == 6)
+                {
+                    delay.reset();
+                    reference.line.reset();
+                }
+                for (int done = 0; done < 3000; done += blockSize, sample += blockSize)
+                {
+                    std::vector<float> a ((size_t) blockSize);
+                    for (auto& v : a)
+                        v = dist (rng);
+                    auto b = a;
+                    delay.process (a.data(), blockSize, sampleRate, rampA);
+                    reference.process (b.data(), blockSize, rampB);
+                    ASSERT_EQ (std::memcmp (a.data(), b.data(), a.size() * sizeof (float)), 0)
+                        << sampleRate << " Hz, blocks of " << blockSize << ", from sample " << sample;
+                }
+            }
+        }
 }

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace
 {
@@ -100,55 +99,6 @@ TEST (TakeBlockRampValue, ReturnsTheFirstValueAndSkipsTheRest)
     juce::SmoothedValue<float> still;
     still.setCurrentAndTargetValue (0.3f);
     EXPECT_EQ (takeBlockRampValue (1, still), 0.3f);
-}
-
-TEST (ProcessCab1Delay, ClampsAtRestAndSteps32SamplesWhileRamping)
-{
-    constexpr double rate = 48000.0;
-    CabDelayLine line (0);
-    line.setMaximumDelayInSamples (11); // total size 12: the limit is 10 samples
-    line.prepare ({ rate, 128, 1 });
-    ASSERT_EQ (cabDelayLimit (line), 10.0f);
-
-    // At rest: 1 ms = 48 samples is beyond the line, so the delay is its limit.
-    juce::SmoothedValue<float> ms;
-    ms.reset (100);
-    ms.setCurrentAndTargetValue (1.0f);
-    std::vector<float> x (40);
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = (float) i + 1.0f;
-    float* ch[] = { x.data() };
-    processCab1Delay (rate, (int) x.size(), juce::dsp::AudioBlock<float> (ch, 1, x.size()), line, ms);
-    for (size_t i = 10; i < x.size(); ++i)
-        EXPECT_FLOAT_EQ (x[i], (float) (i - 10) + 1.0f);
-
-    // Ramping: a 100-sample block takes the delay 4 times (32, 32, 32, 4 samples), each
-    // segment with one whole-sample delay on a ramp from 0 to 8 samples.
-    CabDelayLine line2 (0);
-    line2.setMaximumDelayInSamples (200);
-    line2.prepare ({ rate, 128, 1 });
-    juce::SmoothedValue<float> ramp;
-    ramp.reset (100);
-    ramp.setCurrentAndTargetValue (0.0f);
-    ramp.setTargetValue ((float) (1000.0 * 100.0 / rate)); // 100 samples after 100 steps
-
-    std::vector<float> y (100);
-    for (size_t i = 0; i < y.size(); ++i)
-        y[i] = (float) i + 1000.0f;
-    float* ch2[] = { y.data() };
-    processCab1Delay (rate, (int) y.size(), juce::dsp::AudioBlock<float> (ch2, 1, y.size()), line2, ramp);
-
-    // With a linear input, the interpolated output lags by exactly the segment's delay.
-    std::set<long> lags;
-    for (size_t i = 0; i < y.size(); ++i)
-        if (y[i] > 500.0f) // reads that reach back before the first sample are near 0
-            lags.insert (std::lround (1000.0 * ((double) i + 1000.0 - (double) y[i])));
-    const double expected[] = { 1.0, 33.0, 65.0, 97.0 }; // delay of each segment's first step
-    EXPECT_EQ (lags.size(), 4u);
-    size_t k = 0;
-    for (long lag : lags)
-        EXPECT_NEAR (lag / 1000.0, expected[k++], 1e-3);
-    EXPECT_FALSE (ramp.isSmoothing());
 }
 
 TEST (FilterDesigns, ClampBelowNyquistAndMatchJuceElsewhere)
