@@ -230,6 +230,47 @@ void UnmudProcessor::updateControl() noexcept
         startGainRamps();
 }
 
+void UnmudProcessor::targetRamps() noexcept
+{
+    orv::setSmoothedTarget (thresholdRamp, settings.thresholdDb);
+    orv::setSmoothedTarget (rangeRamp, settings.rangeDb);
+    orv::setSmoothedTarget (amountRamp, settings.amount);
+    orv::setSmoothedTarget (kneeRamp, settings.kneeDb);
+    orv::setSmoothedTarget (linkRamp, settings.link > 0.5f ? 1.0f : 0.0f);
+}
+
+// One sample of every channel's band detector; returns the largest envelope.
+float UnmudProcessor::detect (float* const* data, int i, int numChannels) noexcept
+{
+    float largestEnvelope = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[(size_t) ch];
+        const float x = data[ch][i];
+        const float a = std::fabs (biquad (x, c.det, c.detS1, c.detS2));
+        float& e = envelope[(size_t) ch];
+        const float k = a <= e ? releaseCoefficient : attackCoefficient;
+        e = (1.0f - k) * a + k * e;
+        largestEnvelope = ch == 0 ? e : std::fmax (largestEnvelope, e);
+    }
+    return largestEnvelope;
+}
+
+// One sample of every channel through its cut filter; returns the larger of the cuts applied
+// and blockLargestCut.
+float UnmudProcessor::applyCut (float* const* data, int i, int numChannels, float blockLargestCut) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& c = channels[(size_t) ch];
+        const float cutDb = currentCutDb[(size_t) ch];
+        meterCutDb[(size_t) ch] = cutDb;
+        blockLargestCut = std::fmax (blockLargestCut, cutDb);
+        data[ch][i] = biquad (data[ch][i], c.cut, c.cutS1, c.cutS2);
+    }
+    return blockLargestCut;
+}
+
 void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
@@ -239,11 +280,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels <= 0 || n <= 0)
         return;
 
-    orv::setSmoothedTarget (thresholdRamp, settings.thresholdDb);
-    orv::setSmoothedTarget (rangeRamp, settings.rangeDb);
-    orv::setSmoothedTarget (amountRamp, settings.amount);
-    orv::setSmoothedTarget (kneeRamp, settings.kneeDb);
-    orv::setSmoothedTarget (linkRamp, settings.link > 0.5f ? 1.0f : 0.0f);
+    targetRamps();
 
     // Idle only while no cut can happen (amount or range at 0) and none is under way: a
     // unit that is able to cut keeps its detector listening, even while nothing is cut.
@@ -258,18 +295,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
     float blockLargestCut = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        float largestEnvelope = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& c = channels[(size_t) ch];
-            const float x = data[ch][i];
-            const float a = std::fabs (biquad (x, c.det, c.detS1, c.detS2));
-            float& e = envelope[(size_t) ch];
-            const float k = a <= e ? releaseCoefficient : attackCoefficient;
-            e = (1.0f - k) * a + k * e;
-            largestEnvelope = ch == 0 ? e : std::fmax (largestEnvelope, e);
-        }
-        linkedEnvelope = largestEnvelope;
+        linkedEnvelope = detect (data, i, numChannels);
 
         if (++sampleCounter >= controlInterval)
         {
@@ -279,15 +305,7 @@ void UnmudProcessor::process (juce::AudioBuffer<float>& buffer) noexcept
 
         advanceGainRamps();
         updateCutFilters();
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& c = channels[(size_t) ch];
-            const float cut = currentCutDb[(size_t) ch];
-            meterCutDb[(size_t) ch] = cut;
-            blockLargestCut = std::fmax (blockLargestCut, cut);
-            data[ch][i] = biquad (data[ch][i], c.cut, c.cutS1, c.cutS2);
-        }
+        blockLargestCut = applyCut (data, i, numChannels, blockLargestCut);
     }
 
     for (auto& c : channels)

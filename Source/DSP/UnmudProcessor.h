@@ -52,6 +52,9 @@ public:
     static constexpr float noCutReading = -1000.0f;
 
 private:
+    void targetRamps() noexcept;
+    float detect (float* const* data, int i, int numChannels) noexcept;
+    float applyCut (float* const* data, int i, int numChannels, float blockLargestCut) noexcept;
     void updateControl() noexcept;
     void startGainRamps() noexcept;
     void advanceGainRamps() noexcept;
