@@ -1,5 +1,6 @@
 #include "DSP/ChainAmpChannels.h"
 #include "DSP/FastMath.h"
+#include "DSP/FastMathPow.h"
 #include "DSP/ParameterSnapshot.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -165,7 +166,7 @@ void CrunchChannel::preamp (float* x, int n, const Settings& s) noexcept
             const float w = driveBlend.getNextValue();
             const float x1 = in + (shelf.processSample (in) - in) * w;
             const float e = juce::jlimit (0.0f, 1.0f, follower.processSample (in));
-            mixes[i] = 0.6f + 0.25f * std::pow (e, 0.55f);
+            mixes[i] = e;
             const float bias = juce::jlimit (0.0f, 0.12f, 0.08f * e + 0.01f);
             const float u = 0.6f * (bias + 0.045f);
             c0s[i] = 0.6f * (0.5f * bias - 0.02f);
@@ -174,6 +175,9 @@ void CrunchChannel::preamp (float* x, int n, const Settings& s) noexcept
             biasOnly[i] = 1.5f * u;
             offset[i] = 2.0f * c0s[i];
         }
+        orv::powBlock (mixes, 0.55f, mixes, m);
+        for (int i = 0; i < m; ++i)
+            mixes[i] = 0.6f + 0.25f * mixes[i];
         for (float* v : { bloomed, driven, biasOnly, offset })
             orv::tanhBlock (v, v, m);
         for (int i = 0; i < m; ++i)
@@ -195,10 +199,18 @@ void CrunchChannel::drive (float* x, int n, const Settings& s) noexcept
     preampGain.gain.setGainLinear (1.0f + 1.47f * s.gain);
     processGain (preampGain, x, n);
 
-    for (int i = 0; i < n; ++i)
+    // |x|^1.08 with x's sign, into the Pade clipper.
+    constexpr int chunk = 64;
+    float magnitude[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const float y = std::copysign (std::pow (std::abs (x[i]), 1.08f), x[i]);
-        x[i] = y * (y * y + 27.0f) / (9.0f * y * y + 27.0f + 1.0e-6f);
+        const int m = std::min (chunk, n - start);
+        float* y = x + start;
+        for (int i = 0; i < m; ++i)
+            magnitude[i] = std::abs (y[i]);
+        orv::powBlock (magnitude, 1.08f, magnitude, m);
+        for (int i = 0; i < m; ++i)
+            y[i] = shapers::padeCore (std::copysign (magnitude[i], y[i]));
     }
 }
 

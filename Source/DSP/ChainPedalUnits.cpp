@@ -1,6 +1,7 @@
 #include "DSP/ChainPedalUnits.h"
 #include "DSP/FastMath.h"
 #include "DSP/FastMathExactBlock.h"
+#include "DSP/FastMathPow.h"
 #include "DSP/ParameterSnapshot.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -95,17 +96,37 @@ void SnapperPedal::process (float* x, int n, const Settings& s) noexcept
 
     setGainDecibelsCached (makeup, 0.9f * sens + 3.0f);
 
-    for (int i = 0; i < n; ++i)
+    // The detector and the reduction in decibels sample by sample, then the reduced samples'
+    // gains in one block.
+    constexpr int chunk = 64;
+    float exponent[chunk];
+    int reduced[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const float e = detector.processSample (x[i]) + 1.0e-9f;
-        if (e <= thrLinear)
-            continue;
-        const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
-        const float over = level - thrDb;
-        if (over <= 0.0f)
-            continue;
-        const float reduction = 0.8333333f * over;
-        x[i] *= -reduction <= -100.0f ? 0.0f : std::pow (10.0f, -reduction / 20.0f);
+        const int m = std::min (chunk, n - start);
+        float* y = x + start;
+        int count = 0;
+        for (int i = 0; i < m; ++i)
+        {
+            const float e = detector.processSample (y[i]) + 1.0e-9f;
+            if (e <= thrLinear)
+                continue;
+            const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
+            const float over = level - thrDb;
+            if (over <= 0.0f)
+                continue;
+            const float reduction = 0.8333333f * over;
+            if (-reduction <= -100.0f)
+                y[i] *= 0.0f;
+            else
+            {
+                exponent[count] = -reduction / 20.0f;
+                reduced[count++] = i;
+            }
+        }
+        orv::powOfBlock (10.0f, exponent, exponent, count);
+        for (int k = 0; k < count; ++k)
+            y[reduced[k]] *= exponent[k];
     }
     detector.snapToZero();
 

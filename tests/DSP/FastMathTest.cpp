@@ -2,6 +2,7 @@
 
 #include "DSP/FastMath.h"
 #include "DSP/FastMathExactBlock.h"
+#include "DSP/FastMathPow.h"
 
 #include <cmath>
 #include <cstring>
@@ -122,5 +123,78 @@ TEST (FastMath, SinIsWithinTwoUlpUpToTwenty)
         const float exact = (float) std::sin ((double) x[i]);
         for (float got : { orv::fastSin (x[i]), block[i], baseline[i] })
             ASSERT_LE (ulpsApart (got, exact), 2) << "x = " << x[i];
+    }
+}
+
+// The block pow within 1 ulp of the exact value over what the chain gives it: |x|^1.08 of the
+// CRUNCH drive (every 257th float up to 1e6, denormals included), e^0.55 of its preamp
+// (envelopes in [0, 1]) and 10^y of the SNAPPER's gain (y in [-5, 0]); and its edges.
+TEST (FastMath, PowBlockIsWithinOneUlpOfTheExactValue)
+{
+    struct Case
+    {
+        float y, lo, hi;
+        uint32_t stride;
+    } cases[] = { { 1.08f, 0.0f, 1.0e6f, 257 }, { 0.55f, 0.0f, 1.0f, 61 }, { -0.5f, 1.0e-30f, 1.0e30f, 4099 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> x;
+        uint32_t lo, hi;
+        std::memcpy (&lo, &c.lo, 4);
+        std::memcpy (&hi, &c.hi, 4);
+        for (uint32_t u = lo; u <= hi; u += c.stride)
+        {
+            float f;
+            std::memcpy (&f, &u, 4);
+            x.push_back (f);
+        }
+        std::vector<float> block (x.size()), baseline (x.size());
+        orv::powBlock (x.data(), c.y, block.data(), (int) x.size());
+        orv::powBlockBaseline (x.data(), c.y, baseline.data(), (int) x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float exact = (float) std::pow ((double) x[i], (double) c.y);
+            ASSERT_LE (ulpsApart (block[i], exact), 1) << "x = " << x[i] << " y = " << c.y;
+            ASSERT_LE (ulpsApart (baseline[i], exact), 1) << "x = " << x[i] << " y = " << c.y;
+        }
+    }
+
+    std::vector<float> y;
+    for (float v = -5.0f; v <= 0.0f; v = v + 3.0e-6f)
+        y.push_back (v);
+    y.push_back (0.0f);
+    std::vector<float> block (y.size()), baseline (y.size());
+    orv::powOfBlock (10.0f, y.data(), block.data(), (int) y.size());
+    orv::powOfBlockBaseline (10.0f, y.data(), baseline.data(), (int) y.size());
+    for (size_t i = 0; i < y.size(); ++i)
+    {
+        const float exact = (float) std::pow (10.0, (double) y[i]);
+        ASSERT_LE (ulpsApart (block[i], exact), 1) << "y = " << y[i];
+        ASSERT_LE (ulpsApart (baseline[i], exact), 1) << "y = " << y[i];
+    }
+    EXPECT_EQ (block.back(), 1.0f);
+
+    // Edges, and lengths that leave a remainder.
+    const float edges[] = { 0.0f, -0.0f, INFINITY, -1.0f, NAN, 1.0f, 1.0e-45f };
+    float out[7];
+    orv::powBlock (edges, 1.08f, out, 7);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[1], 0.0f);
+    EXPECT_EQ (out[2], INFINITY);
+    EXPECT_TRUE (std::isnan (out[3]));
+    EXPECT_TRUE (std::isnan (out[4]));
+    EXPECT_EQ (out[5], 1.0f);
+    EXPECT_EQ (out[6], 0.0f);
+    orv::powBlock (edges, 0.0f, out, 1);
+    EXPECT_EQ (out[0], 1.0f);
+    for (int n = 0; n < 9; ++n)
+    {
+        std::vector<float> v ((size_t) n + 1, 7.0f);
+        for (int i = 0; i < n; ++i)
+            v[(size_t) i] = 0.5f + (float) i;
+        orv::powBlock (v.data(), 2.0f, v.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (v[(size_t) i], (0.5f + (float) i) * (0.5f + (float) i));
+        EXPECT_EQ (v[(size_t) n], 7.0f);
     }
 }
