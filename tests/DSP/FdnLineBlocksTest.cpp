@@ -84,6 +84,39 @@ TEST (FdnLineBlocks, BlockReadGivesTheSampleReadsBitsForAnyDelay)
     });
 }
 
+TEST (FdnLineBlocks, HeldDelayReadGivesTheSampleReadsBits)
+{
+    forEachLaneWidth ([] {
+        // One delay over the whole sub-block takes the path without the per-sample guards:
+        // positions that cross the wrap, a power of two (where float positions change their
+        // step) or round up onto the line's end, and delays outside the line.
+        const float delays[] = { 1.0f, 0.25f, -2.0f, 2.25f, 5.0000005f, 12.7f, 31.999998f, 1000.3f, 2047.9f,
+                                 2048.0001f, 4095.5f, 4096.3f, 4993.5f, 1.0e9f, inf, -inf };
+        for (int length : { 97, 4999 })
+            for (int firstWrite : { 0, 3, 20, 70, 96, 2060, 2080, 4100, 4980, 4998 })
+            {
+                if (firstWrite >= length)
+                    continue;
+                const auto line = filledLine (length, firstWrite, (unsigned) (firstWrite + length));
+                for (float delay : delays)
+                    for (int n : { maxBlock, 13 })
+                    {
+                        float held[maxBlock], got[maxBlock], gotClamped[maxBlock];
+                        std::fill (held, held + n, delay);
+                        readFractionalBlock<false> (line, firstWrite, held, got, n);
+                        readFractionalBlock<true> (line, firstWrite, held, gotClamped, n);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const int w = (firstWrite + i) % length;
+                            const float want = readFractionalAt (line, w, delay);
+                            ASSERT_EQ (bits (got[i]), bits (want)) << "length " << length << " write " << w << " delay " << delay;
+                            ASSERT_EQ (bits (gotClamped[i]), bits (clamp8f (want))) << "write " << w << " delay " << delay;
+                        }
+                    }
+            }
+    });
+}
+
 TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)
 {
     forEachLaneWidth ([] {
