@@ -91,6 +91,8 @@ int readFractionalEights (const FdnDelayLine& line, int firstWrite, const float*
 template <bool Clamp8>
 int readHeldEights (const FdnDelayLine& line, int firstWrite, float held, float* out, int n) noexcept;
 int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept;
+// A diffuser stage's arithmetic: y = read - g x into x, clamp8f (g y + x) into written.
+int diffuserEights (const float* read, float g, float* x, float* written, int n) noexcept;
 } // namespace avx2
 
 namespace lanes

@@ -114,6 +114,20 @@ int allpassEights (const float* read, const float* g, float* x, float* written, 
     }
     return i;
 }
+
+int diffuserEights (const float* read, float g, float* x, float* written, int n) noexcept
+{
+    const V gv = set (g);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const V in = _mm256_loadu_ps (x + i);
+        const V y = _mm256_sub_ps (_mm256_loadu_ps (read + i), _mm256_mul_ps (gv, in));
+        _mm256_storeu_ps (written + i, clamp8 (_mm256_add_ps (_mm256_mul_ps (gv, y), in)));
+        _mm256_storeu_ps (x + i, y);
+    }
+    return i;
+}
 } // namespace orv::fdn::avx2
 
 #if defined(__clang__)

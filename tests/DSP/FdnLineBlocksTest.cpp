@@ -202,3 +202,40 @@ TEST (FdnLineBlocks, WritingFirstReadsWhatEachSampleWouldHaveRead)
         }
     });
 }
+
+TEST (FdnLineBlocks, DiffuserBlocksMatchTheirSampleLoops)
+{
+    forEachLaneWidth ([] {
+        // Inputs past the +-8 the stages store, and a NaN, through blocks of every length the
+        // core uses and across each stage's wrap.
+        for (double fs : { 44100.0, 96000.0 })
+            for (bool variant : { false, true })
+            {
+                FdnDiffuser4 block4, sample4;
+                FdnDiffuser3 block3, sample3;
+                for (auto* d : { &block4, &sample4 })
+                {
+                    d->prepare (fs, variant);
+                    d->updateDecay (2.5f);
+                }
+                block3.prepare (fs, variant);
+                sample3.prepare (fs, variant);
+                std::mt19937 rng (5u);
+                std::uniform_real_distribution<float> value (-12.0f, 12.0f);
+                for (int blockIndex = 0; blockIndex < 60; ++blockIndex)
+                {
+                    const int n = blockIndex % 3 == 2 ? 13 : maxBlock;
+                    float x[maxBlock], y[maxBlock], x3[maxBlock];
+                    for (int i = 0; i < n; ++i)
+                        x[i] = x3[i] = (blockIndex == 9 && i == 4) ? notANumber : value (rng);
+                    block4.processBlock (x, y, n);
+                    block3.processBlock (x3, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_EQ (bits (y[i]), bits (sample4.process (x[i]))) << "block " << blockIndex << " sample " << i;
+                        ASSERT_EQ (bits (x3[i]), bits (sample3.process (x[i]))) << "block " << blockIndex << " sample " << i;
+                    }
+                }
+            }
+    });
+}
