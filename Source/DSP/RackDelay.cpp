@@ -459,11 +459,20 @@ void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcep
         endFrame (frames.crossfading[0], true, b.fs);
 }
 
-// Plans up to count samples from start. A sample of a division jump is planned alone and
-// ends after its audio: the echoes reopen once they cross zero.
+// Plans up to count samples from start.
 int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
 {
     frames.readsWithin = false;
+    const int k = plansSteadily (b) ? planSteadyFrames (b, count) : planChangingFrames (b, start, count);
+    planLanes (b, start, k);
+    modulatePositions (b.channels, k);
+    return k;
+}
+
+// Frame by frame. A sample of a division jump is planned alone and ends after its audio: the
+// echoes reopen once they cross zero.
+int RackDelay::planChangingFrames (const BlockInputs& b, int start, int count) noexcept
+{
     int k = 0;
     while (k < count)
     {
@@ -477,9 +486,62 @@ int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
             break;
         endFrame (frames.crossfading[(size_t) k - 1], false, b.fs);
     }
-    planLanes (b, start, k);
-    modulatePositions (b.channels, k);
     return k;
+}
+
+// Whether the next samples all plan alike (planFrame would give each the same but for its
+// phases): the block's ramps constant, no crossfade or jump ahead, the ducks and dips at rest
+// where they stay, no dark tone.
+bool RackDelay::plansSteadily (const BlockInputs& b) const noexcept
+{
+    if (! b.constant || crossfadeCounter > 0 || jumpPending)
+        return false;
+    const bool ducking = ! synced && b.first.B >= 0.2f;
+    if (! ducking && duckHoldCounter > 0)
+        return false;
+    const auto atRest = [] (const juce::SmoothedValue<float>& ramp, float value)
+    { return ! ramp.isSmoothing() && ramp.getTargetValue() == value; };
+    const bool darkAhead = synced && activeKindSet && activeKind == DelayJumpKind::division && darkToneCounter > 0;
+    return atRest (sweepDuck, ducking ? sweepDuckLevel : 1.0f) && atRest (syncDip, 1.0f) && atRest (divisionDip, 1.0f)
+           && ! darkAhead;
+}
+
+// count samples as planFrame and endFrame would plan and end them one by one.
+int RackDelay::planSteadyFrames (const BlockInputs& b, int count) noexcept
+{
+    auto& f = frames;
+    const FrameParameters& F = b.first;
+    const ReadStep r = stepReadPosition (F, b.fs); // the same for every sample
+    if (! synced && F.B >= 0.2f)
+        duckHoldCounter = duckHoldLength;
+    const auto fill = [count] (auto& lane, auto value) { std::fill (lane.begin(), lane.begin() + count, value); };
+    fill (f.crossfading, false);
+    fill (f.divisionJump, false);
+    fill (f.darkTone, false);
+    fill (f.oldGain, r.oldGain);
+    fill (f.newGain, r.newGain);
+    fill (f.duck, sweepDuck.getNextValue());
+    fill (f.syncDip, syncDip.getNextValue());
+    fill (f.divisionDip, divisionDip.getNextValue());
+    fill (f.mute, 1.0f);
+    fill (f.k3, F.k3);
+    fill (f.feedbackGain, F.feedbackGain);
+    fill (f.drive, minOf (1.5f, F.drive));
+    for (int k = 0; k < count; ++k)
+        planModulation (F, b.channels, k, r);
+
+    // The counters planFrame and endFrame step, count samples on.
+    if (darkToneCounter > 0)
+        darkToneCounter = std::max (darkToneCounter - count, 0);
+    for (int c = 0; c < 2; ++c)
+        if (waitingForZero[(size_t) c] && (waitCounter[(size_t) c] -= count) <= 0)
+        {
+            waitCounter[(size_t) c] = 0;
+            waitingForZero[(size_t) c] = false;
+        }
+    if (cooldown > 0)
+        cooldown = std::max (cooldown - count, 0);
+    return count;
 }
 
 bool RackDelay::nextFrameIsDivisionJump() const noexcept

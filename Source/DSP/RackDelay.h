@@ -108,6 +108,9 @@ private:
     void updateFeedbackHighPass (double fs) noexcept;
     void runSubBlock (const BlockInputs& b, int start, int count) noexcept;
     int planFrames (const BlockInputs& b, int start, int count) noexcept;
+    int planChangingFrames (const BlockInputs& b, int start, int count) noexcept;
+    bool plansSteadily (const BlockInputs& b) const noexcept;
+    int planSteadyFrames (const BlockInputs& b, int count) noexcept;
     bool nextFrameIsDivisionJump() const noexcept;
     void planFrame (const BlockInputs& b, int i, int k) noexcept;
     void planLanes (const BlockInputs& b, int start, int count) noexcept;
