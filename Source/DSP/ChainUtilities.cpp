@@ -18,9 +18,9 @@ void sanitizeSamples (float* samples, int numSamples, float limit) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
-        // Written so that NaN fails the test and is replaced too.
-        if (! (std::abs (x) <= limit))
-            samples[i] = 0.0f;
+        // Written so that NaN fails the test and is replaced too; every sample is stored
+        // (the kept ones unchanged) so that the loop vectorises.
+        samples[i] = std::abs (x) <= limit ? x : 0.0f;
     }
 }
 

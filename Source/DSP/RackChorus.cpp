@@ -32,6 +32,19 @@ void rampValues (juce::SmoothedValue<float>& ramp, float* g, int n) noexcept
             g[k] = ramp.getNextValue();
 }
 
+// rack::blockFraction of samples [from, from + length) of a block of n, in one pass.
+void blockFractions (int from, int length, int n, float* t) noexcept
+{
+    if (n < 2)
+    {
+        std::fill (t, t + length, 0.0f);
+        return;
+    }
+    const float last = (float) (n - 1);
+    for (int k = 0; k < length; ++k)
+        t[k] = (float) (from + k) / last;
+}
+
 // The voice's longest sweep: 10 ms either side of a centre of up to 100 ms.
 constexpr float voiceLongestDelayMs = 110.0f;
 constexpr float voiceSweepMs = 20.0f;
@@ -96,22 +109,22 @@ void RackChorusVoice::update() noexcept
     feedbackVolume.setTargetValue (feedback);
 }
 
-void RackChorusVoice::process (float* x, int n) noexcept
+void RackChorusVoice::process (const float* in, float* out, int n) noexcept
 {
-    alignas (16) std::array<float, subBlock> times, dry, wet;
+    alignas (16) std::array<float, subBlock> times, wet;
     for (int from = 0; from < n; from += subBlock)
     {
         const int length = std::min (subBlock, n - from);
-        std::copy (x + from, x + from + length, dry.data());
+        const float* dry = in + from;
         modulationTimes (times.data(), length);
         if (delayReachesPast (times.data(), length))
         {
             line.readBlockAt (0, times.data(), wet.data(), length);
-            feedBackAndPush (dry.data(), wet.data(), length);
+            feedBackAndPush (dry, wet.data(), length);
         }
         else
-            runSampleBySample (dry.data(), times.data(), wet.data(), length);
-        mixWet (x + from, dry.data(), wet.data(), length);
+            runSampleBySample (dry, times.data(), wet.data(), length);
+        mixWet (out + from, dry, wet.data(), length);
     }
 }
 
@@ -119,26 +132,49 @@ void RackChorusVoice::process (float* x, int n) noexcept
 // ramp, as delays in samples around the centre.
 void RackChorusVoice::modulationTimes (float* times, int n) noexcept
 {
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
-    constexpr float pi = juce::MathConstants<float>::pi;
-    const float baseIncrement = twoPi / oscSampleRate;
-    for (int k = 0; k < n; ++k)
-    {
-        const float last = phase;
-        float next = last + baseIncrement * frequency.getNextValue();
-        while (next >= twoPi)
-            next -= twoPi;
-        phase = next;
-        times[k] = last - pi;
-    }
+    advancePhase (times, n);
     orv::sinBlock (times, times, n);
     alignas (16) std::array<float, subBlock> scale;
     rampValues (oscVolume, scale.data(), n);
+    const float centre = centreDelay;
+    const double fs = sampleRate;
+    // Two passes: in one loop the compiler branches on the floor and cannot vectorise.
     for (int k = 0; k < n; ++k)
+        times[k] = juce::jmax (1.0f, voiceSweepMs * (times[k] * scale[(size_t) k]) + centre);
+    for (int k = 0; k < n; ++k)
+        times[k] = (float) (times[k] * fs / 1000.0);
+}
+
+// The phase before each of n steps, less pi, into out. The phase is kept in a register and
+// a resting rate's step computed once: the chain of adds is the loop's whole cost.
+void RackChorusVoice::advancePhase (float* out, int n) noexcept
+{
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float pi = juce::MathConstants<float>::pi;
+    const float baseIncrement = twoPi / oscSampleRate;
+    auto wrap = [] (float p) noexcept
     {
-        const float ms = juce::jmax (1.0f, voiceSweepMs * (times[k] * scale[(size_t) k]) + centreDelay);
-        times[k] = (float) (ms * sampleRate / 1000.0);
+        while (p >= twoPi)
+            p -= twoPi;
+        return p;
+    };
+    float p = phase;
+    if (! frequency.isSmoothing())
+    {
+        const float step = baseIncrement * frequency.getTargetValue();
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = p - pi;
+            p = wrap (p + step);
+        }
     }
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = p - pi;
+            p = wrap (p + baseIncrement * frequency.getNextValue());
+        }
+    phase = p;
 }
 
 // Sample k may be read before the sub-block is written when its delay's whole part is at
@@ -449,10 +485,8 @@ void RackChorus::updateVoices (const BlockRamps& r) noexcept
 void RackChorus::renderWet (int n, const BlockRamps& r) noexcept
 {
     float* wet[2] = { wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1) };
-    juce::FloatVectorOperations::copy (wet[0], dryBuffer.getReadPointer (0), n);
-    juce::FloatVectorOperations::copy (wet[1], dryBuffer.getReadPointer (1), n);
-    voiceLeft.process (wet[0], n);
-    voiceRight.process (wet[1], n);
+    voiceLeft.process (dryBuffer.getReadPointer (0), wet[0], n);
+    voiceRight.process (dryBuffer.getReadPointer (1), wet[1], n);
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
@@ -466,7 +500,7 @@ void RackChorus::renderWet (int n, const BlockRamps& r) noexcept
 void RackChorus::offsetRight (int n, const BlockRamps& r) noexcept
 {
     float* w = wetBuffer.getWritePointer (1);
-    std::array<float, 32> late;
+    alignas (16) std::array<float, 32> late, share;
     for (int from = 0; from < n;)
     {
         int length = std::min (n - from, (int) late.size());
@@ -479,12 +513,15 @@ void RackChorus::offsetRight (int n, const BlockRamps& r) noexcept
             offsetLine.pushSample (0, w[from]);
             late[0] = offsetLine.popSample (0);
         }
+        blockFractions (from, length, n, share.data());
+        for (int k = 0; k < length; ++k)
+            share[(size_t) k] = clampf (lerp (r.spread[0], r.spread[1], share[(size_t) k]), 0.0f, 1.0f);
+        float* y = w + from;
         for (int k = 0; k < length; ++k)
         {
-            const int i = from + k;
-            const float o = finiteOr (late[(size_t) k], w[i]);
-            const float s = clampf (lerp (r.spread[0], r.spread[1], rack::blockFraction (i, n)), 0.0f, 1.0f);
-            w[i] = (1.0f - s) * w[i] + s * o;
+            const float o = finiteOr (late[(size_t) k], y[k]);
+            const float s = share[(size_t) k];
+            y[k] = (1.0f - s) * y[k] + s * o;
         }
         from += length;
     }
@@ -524,10 +561,20 @@ void RackChorus::mixInto (const juce::dsp::AudioBlock<float>& out, int channels,
 void RackChorus::mixGains (int from, int length, int n, const BlockRamps& r, float* dryGain, float* wetGain) noexcept
 {
     alignas (16) std::array<float, 32> amount;
+    blockFractions (from, length, n, amount.data());
+    int settled = 1;
     for (int k = 0; k < length; ++k)
     {
-        const float t = rack::blockFraction (from + k, n);
-        amount[(size_t) k] = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
+        const float t = amount[(size_t) k];
+        const float x = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
+        amount[(size_t) k] = x;
+        settled &= (int) (x == lastMixValue);
+    }
+    if (settled != 0)
+    {
+        std::fill (dryGain, dryGain + length, mixDryGain);
+        std::fill (wetGain, wetGain + length, mixWetGain);
+        return;
     }
     for (int k = 0; k < length; ++k)
     {

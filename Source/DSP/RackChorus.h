@@ -26,13 +26,16 @@ public:
     void setCentreDelay (float ms) noexcept;
     void setFeedback (float amount) noexcept;
     void setMix (float wetProportion) noexcept;
-    void process (float* x, int n) noexcept;
+    // in and out may be the same block.
+    void process (const float* in, float* out, int n) noexcept;
+    void process (float* x, int n) noexcept { process (x, x, n); }
 
     static constexpr int subBlock = 32;
 
 private:
     void update() noexcept;
     void modulationTimes (float* times, int n) noexcept;
+    void advancePhase (float* out, int n) noexcept;
     void feedBackAndPush (const float* dry, const float* wet, int n) noexcept;
     void runSampleBySample (const float* dry, const float* times, float* wet, int n) noexcept;
     void mixWet (float* x, const float* dry, const float* wet, int n) noexcept;

@@ -12,10 +12,14 @@
 namespace orv
 {
 // True when two targets count as the same: |a - b| <= max(FLT_MIN, FLT_EPSILON x max(|a|, |b|)).
-// NaN never equals anything, so a NaN target is always passed on.
+// NaN never equals anything, so a NaN target is always passed on. The maxima are written out
+// (std::fmax is a library call here); they differ from it only for a NaN, where |a - b| is NaN
+// and the answer false either way.
 inline bool sameSmoothedTarget (float a, float b) noexcept
 {
-    const float tolerance = std::fmax (FLT_MIN, FLT_EPSILON * std::fmax (std::fabs (a), std::fabs (b)));
+    const float magA = std::fabs (a), magB = std::fabs (b);
+    const float scaled = FLT_EPSILON * (magA < magB ? magB : magA);
+    const float tolerance = scaled > FLT_MIN ? scaled : FLT_MIN;
     return std::fabs (a - b) <= tolerance;
 }
 

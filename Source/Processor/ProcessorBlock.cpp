@@ -2,6 +2,7 @@
 // blocks, one block's stages, and the output stage with its meters. Nothing here locks or
 // allocates.
 #include "Processor/PluginProcessor.h"
+#include "DSP/MathUtilities.h"
 #include "DSP/SmoothingCompat.h"
 
 #include <cmath>
@@ -103,8 +104,7 @@ void OrvVixAmpAudioProcessor::takeHostInput (juce::AudioBuffer<float>& buffer, i
     {
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < n; ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
+            d[i] = orv::math::finiteOr (d[i], 0.0f);
     }
 
     feedTuner (buffer, 0, n);
@@ -414,11 +414,13 @@ void OrvVixAmpAudioProcessor::scrubBlock (juce::AudioBuffer<float>& buffer, int 
         auto* d = buffer.getWritePointer (ch);
         for (int i = 0; i < samples; ++i)
         {
+            // Non-finite or beyond 32: silence; else held to +-4. Every test runs on every
+            // sample, with no early exit, so that the loop vectorises.
             const float x = d[i];
-            if (! std::isfinite (x) || std::abs (x) > 32.0f)
-                d[i] = 0.0f;
-            else
-                d[i] = juce::jlimit (-4.0f, 4.0f, x);
+            const bool keep = (x - x == 0.0f) & (std::abs (x) <= 32.0f);
+            float held = x < -4.0f ? -4.0f : x;
+            held = 4.0f < held ? 4.0f : held;
+            d[i] = keep ? held : 0.0f;
         }
     }
 }

@@ -5,6 +5,8 @@
 #include "TestHelpers.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -100,6 +102,33 @@ TEST (OutputStage, ScrubRemovesRunawaySamples)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (b.getSample (0, i), out[i]) << i;
     EXPECT_TRUE (std::isnan (b.getSample (1, 0)));
+}
+
+// Each edge value at positions a vectorised loop's body and its tail both reach.
+TEST (OutputStage, ScrubKeepsHeldSamplesBitForBitAtEveryPosition)
+{
+    using limits = std::numeric_limits<float>;
+    const float values[] = { 0.0f, -0.0f, 1.0e-40f, 3.99f, 4.0f, std::nextafter (4.0f, 5.0f), -4.5f, 32.0f,
+                             -32.0f, std::nextafter (32.0f, 33.0f), limits::max(), -limits::infinity(),
+                             limits::quiet_NaN() };
+    for (float v : values)
+        for (int at : { 0, 3, 17, 66 })
+        {
+            juce::AudioBuffer<float> b (1, 67);
+            for (int i = 0; i < 67; ++i)
+                b.setSample (0, i, 0.1f * (float) i - 3.0f);
+            b.setSample (0, at, v);
+            juce::AudioBuffer<float> expected (b);
+            for (int i = 0; i < 67; ++i)
+            {
+                const float x = expected.getSample (0, i);
+                expected.setSample (0, i, ! std::isfinite (x) || std::abs (x) > 32.0f ? 0.0f : juce::jlimit (-4.0f, 4.0f, x));
+            }
+            OrvVixAmpAudioProcessor::scrubBlock (b, 1, 67);
+            for (int i = 0; i < 67; ++i)
+                ASSERT_EQ (0, std::memcmp (b.getReadPointer (0) + i, expected.getReadPointer (0) + i, sizeof (float)))
+                    << v << " at " << at << ", sample " << i;
+        }
 }
 
 TEST (OutputStage, LimiterHoldsTheCeilingFromTheFirstSample)
