@@ -46,9 +46,6 @@ inline float feedbackSoftClip (float s) noexcept
 }
 
 using orv::math::finiteOr;
-
-// finiteOr in a form that vectorises: x - x is exactly 0 for a finite x and NaN otherwise.
-inline float finiteOrLane (float x, float fallback) noexcept { return x - x == 0.0f ? x : fallback; }
 } // namespace
 
 // At rest until prepared: a block before prepare is larger than the prepared size (0) and
@@ -611,9 +608,9 @@ void RackDelay::planLanes (const BlockInputs& b, int start, int count) noexcept
     for (int k = 0; k < count; ++k)
     {
         const auto at = (size_t) k;
-        const float xLeft = finiteOrLane (b.in[0][start + k], 0.0f);
+        const float xLeft = finiteOr (b.in[0][start + k], 0.0f);
         f.x[0][at] = xLeft;
-        f.x[1][at] = finiteOrLane (b.in[1][start + k], xLeft);
+        f.x[1][at] = finiteOr (b.in[1][start + k], xLeft);
         f.haas[at] = lerp (b.haas[0], b.haas[1], t[at]);
         enable[at] = lerp (b.enable[0], b.enable[1], t[at]);
         f.fade[at] = lerp (b.fade[0], b.fade[1], t[at]);
@@ -864,11 +861,11 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
         const auto& x = f.x[(size_t) c];
         // Two passes: in one, the compiler's paths for a zeroed sample keep it from vectorising.
         for (int k = from; k < to; ++k)
-            w[(size_t) k] = finiteOrLane (finiteOrLane (w[(size_t) k], 0.0f) * f.drive[(size_t) k], 0.0f);
+            w[(size_t) k] = finiteOr (finiteOr (w[(size_t) k], 0.0f) * f.drive[(size_t) k], 0.0f);
         for (int k = from; k < to; ++k)
         {
             const auto at = (size_t) k;
-            w[at] = finiteOrLane (x[at] + f.feedbackGain[at] * feedbackSoftClip (w[at]) * f.feedbackScale[at], 0.0f);
+            w[at] = finiteOr (x[at] + f.feedbackGain[at] * feedbackSoftClip (w[at]) * f.feedbackScale[at], 0.0f);
         }
     }
     lineLeft.skipBlock (0, v[0].data() + from, to - from);
@@ -923,7 +920,7 @@ void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filter
     {
         const auto& tap = c == 0 ? f.y[0] : f.tap[1];
         for (int k = 0; k < count; ++k)
-            filtered[(size_t) c][(size_t) k] = finiteOrLane (tap[(size_t) k], 0.0f);
+            filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
     }
     for (int from = 0; from < count;)
     {
