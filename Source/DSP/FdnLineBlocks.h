@@ -87,7 +87,12 @@ namespace avx2
 extern bool enabled;
 template <bool Clamp8>
 int readFractionalEights (const FdnDelayLine& line, int firstWrite, const float* delays, float* out, int n) noexcept;
+// The same at one delay held over the sub-block, already clamped and finite (see delayHeld).
+template <bool Clamp8>
+int readHeldEights (const FdnDelayLine& line, int firstWrite, float held, float* out, int n) noexcept;
 int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept;
+// A diffuser stage's arithmetic: y = read - g x into x, clamp8f (g y + x) into written.
+int diffuserEights (const float* read, float g, float* x, float* written, int n) noexcept;
 } // namespace avx2
 
 namespace lanes
@@ -118,6 +123,72 @@ inline __m128 atLeastOne (__m128 x) noexcept
 }
 } // namespace lanes
 
+// A read's delay is held still over a sub-block when every delays[i] equals the first (a
+// NaN never does). Its clamp is then made once, and as the held delay lies within the line,
+// every position is finite, no index falls below 0 and every fraction lies in 0..1: the
+// guards for those may go, with the same bits.
+inline bool delayHeld (const float* delays, int n) noexcept
+{
+    const __m128 first = _mm_set1_ps (delays[0]);
+    __m128 same = _mm_cmpeq_ps (first, first);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        same = _mm_and_ps (same, _mm_cmpeq_ps (_mm_loadu_ps (delays + i), first));
+    bool rest = true;
+    for (; i < n; ++i)
+        rest = rest && delays[i] == delays[0];
+    return rest && _mm_movemask_ps (same) == 0xF;
+}
+
+namespace lanes
+{
+// readFractionalAt in four lanes from out[i]: at delays[i], or (Held) at the one delay
+// `held`, already clamped and finite.
+template <bool Clamp8, bool Held>
+inline void readFour (const float* buf, int length, int firstWrite, const float* delays, float held, float* out, int i) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+    const __m128i lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1);
+    const __m128 d = Held ? _mm_set1_ps (held) : clamp (_mm_loadu_ps (delays + i), one, _mm_set1_ps ((float) (length - 3)));
+    __m128i w = _mm_add_epi32 (_mm_set1_epi32 (firstWrite + i), _mm_setr_epi32 (0, 1, 2, 3));
+    w = _mm_sub_epi32 (w, _mm_andnot_si128 (_mm_cmplt_epi32 (w, lengthI), lengthI));
+    __m128 pos = _mm_sub_ps (_mm_cvtepi32_ps (w), d);
+    pos = select (_mm_cmplt_ps (pos, zero), _mm_add_ps (pos, _mm_set1_ps ((float) length)), pos);
+    __m128i k = _mm_cvttps_epi32 (pos); // a non-finite position gives INT_MIN, held to 0
+    if constexpr (! Held)
+        k = select (_mm_cmplt_epi32 (k, _mm_setzero_si128()), _mm_setzero_si128(), k);
+    k = select (_mm_cmpgt_epi32 (k, lastI), lastI, k);
+    __m128 frac = _mm_sub_ps (pos, _mm_cvtepi32_ps (k));
+    if constexpr (! Held)
+        frac = clamp (frac, zero, one);
+    __m128i j = _mm_add_epi32 (k, _mm_set1_epi32 (1));
+    j = _mm_andnot_si128 (_mm_cmpgt_epi32 (j, lastI), j);
+    __m128 a, b;
+    const int k0 = _mm_cvtsi128_si32 (k);
+    const __m128i run = _mm_add_epi32 (_mm_set1_epi32 (k0), _mm_setr_epi32 (0, 1, 2, 3));
+    if (k0 + 5 <= length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, run)) == 0xFFFF)
+    {
+        // Four neighbouring samples, none at the end of the line: two plain loads.
+        a = _mm_loadu_ps (buf + k0);
+        b = _mm_loadu_ps (buf + k0 + 1);
+    }
+    else
+    {
+        alignas (16) int ks[4], js[4];
+        _mm_store_si128 ((__m128i*) ks, k);
+        _mm_store_si128 ((__m128i*) js, j);
+        a = _mm_setr_ps (buf[ks[0]], buf[ks[1]], buf[ks[2]], buf[ks[3]]);
+        b = _mm_setr_ps (buf[js[0]], buf[js[1]], buf[js[2]], buf[js[3]]);
+    }
+    __m128 y = _mm_add_ps (a, _mm_mul_ps (frac, _mm_sub_ps (b, a)));
+    if constexpr (! Held)
+        y = select (_mm_cmpeq_ps (_mm_sub_ps (pos, pos), zero), y, _mm_set1_ps (buf[0]));
+    if constexpr (Clamp8)
+        y = clamp8 (y);
+    _mm_storeu_ps (out + i, y);
+}
+} // namespace lanes
+
 // out[i] = readFractional at delays[i] with the write index at firstWrite + i (wrapping
 // once: firstWrite < length and n <= length), clamp8f'd when Clamp8.
 template <bool Clamp8>
@@ -131,46 +202,19 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
         return;
     }
     const float* buf = line.buffer.data();
-    const __m128 one = _mm_set1_ps (1.0f), highest = _mm_set1_ps ((float) (length - 3));
-    const __m128 lengthF = _mm_set1_ps ((float) length), zero = _mm_setzero_ps();
-    const __m128i lengthI = _mm_set1_epi32 (length), lastI = _mm_set1_epi32 (length - 1), oneI = _mm_set1_epi32 (1);
-    const __m128 first = _mm_set1_ps (buf[0]);
-    int i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
-    for (; i + 4 <= n; i += 4)
+    int i = 0;
+    if (n > 0 && length >= 4 && delayHeld (delays, n))
     {
-        const __m128 d = lanes::clamp (_mm_loadu_ps (delays + i), one, highest);
-        __m128i w = _mm_add_epi32 (_mm_set1_epi32 (firstWrite + i), _mm_setr_epi32 (0, 1, 2, 3));
-        w = _mm_sub_epi32 (w, _mm_andnot_si128 (_mm_cmplt_epi32 (w, lengthI), lengthI));
-        __m128 pos = _mm_sub_ps (_mm_cvtepi32_ps (w), d);
-        pos = lanes::select (_mm_cmplt_ps (pos, zero), _mm_add_ps (pos, lengthF), pos);
-        const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (pos, pos), zero);
-        __m128i k = _mm_cvttps_epi32 (pos); // a non-finite position gives INT_MIN, held to 0
-        k = lanes::select (_mm_cmplt_epi32 (k, _mm_setzero_si128()), _mm_setzero_si128(), k);
-        k = lanes::select (_mm_cmpgt_epi32 (k, lastI), lastI, k);
-        const __m128 frac = lanes::clamp (_mm_sub_ps (pos, _mm_cvtepi32_ps (k)), zero, one);
-        __m128i j = _mm_add_epi32 (k, oneI);
-        j = _mm_andnot_si128 (_mm_cmpgt_epi32 (j, lastI), j);
-        __m128 a, b;
-        const int k0 = _mm_cvtsi128_si32 (k);
-        const __m128i run = _mm_add_epi32 (_mm_set1_epi32 (k0), _mm_setr_epi32 (0, 1, 2, 3));
-        if (k0 + 5 <= length && _mm_movemask_epi8 (_mm_cmpeq_epi32 (k, run)) == 0xFFFF)
-        {
-            // Four neighbouring samples, none at the end of the line: two plain loads.
-            a = _mm_loadu_ps (buf + k0);
-            b = _mm_loadu_ps (buf + k0 + 1);
-        }
-        else
-        {
-            alignas (16) int ks[4], js[4];
-            _mm_store_si128 ((__m128i*) ks, k);
-            _mm_store_si128 ((__m128i*) js, j);
-            a = _mm_setr_ps (buf[ks[0]], buf[ks[1]], buf[ks[2]], buf[ks[3]]);
-            b = _mm_setr_ps (buf[js[0]], buf[js[1]], buf[js[2]], buf[js[3]]);
-        }
-        __m128 y = lanes::select (finite, _mm_add_ps (a, _mm_mul_ps (frac, _mm_sub_ps (b, a))), first);
-        if constexpr (Clamp8)
-            y = lanes::clamp8 (y);
-        _mm_storeu_ps (out + i, y);
+        const float held = orv::math::clampf (delays[0], 1.0f, (float) (length - 3));
+        i = avx2::enabled ? avx2::readHeldEights<Clamp8> (line, firstWrite, held, out, n) : 0;
+        for (; i + 4 <= n; i += 4)
+            lanes::readFour<Clamp8, true> (buf, length, firstWrite, delays, held, out, i);
+    }
+    else
+    {
+        i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
+        for (; i + 4 <= n; i += 4)
+            lanes::readFour<Clamp8, false> (buf, length, firstWrite, delays, 0.0f, out, i);
     }
     for (; i < n; ++i)
     {

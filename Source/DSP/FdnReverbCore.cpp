@@ -372,7 +372,7 @@ void diffuserStage (std::vector<float>& buf, int& writeIndex, float g, float* x,
         }
         const bool straight = writeIndex + c <= len;
         float* written = straight ? data + writeIndex : held;
-        int i = 0;
+        int i = fdn::avx2::enabled ? fdn::avx2::diffuserEights (read, g, run, written, c) : 0;
         for (; i + 4 <= c; i += 4)
         {
             const __m128 in = _mm_loadu_ps (run + i);

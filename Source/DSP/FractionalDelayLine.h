@@ -114,6 +114,14 @@ public:
     void popThenPushBlockInPieces (int channel, const float* x, float* y, int n) noexcept
     {
         static_assert (Kind == Interpolation::lagrange3rd);
+        readBlockInPieces (channel, y, n);
+        skipBlock (channel, x, n);
+    }
+
+    // popThenPushBlockInPieces's pops alone, the read position left where it is.
+    void readBlockInPieces (int channel, float* y, int n) const noexcept
+    {
+        static_assert (Kind == Interpolation::lagrange3rd);
         jassert (canPopBlock (n));
         const int r = readPos[(size_t) channel];
         const float* samples = buffers[(size_t) channel].data();
@@ -132,7 +140,6 @@ public:
                 ++i;
             }
         }
-        skipBlock (channel, x, n);
     }
 
     // Reads n samples, sample i at positions[i] as the i-th of n pops at those delays would,
@@ -166,6 +173,29 @@ public:
             r += totalSize;
         for (int i = 0; i < n; ++i)
             pushSample (channel, x[i]);
+    }
+
+    // skipBlock with the pushes written as runs that do not wrap: the same buffer and positions.
+    void skipBlockInRuns (int channel, const float* x, int n) noexcept
+    {
+        auto& r = readPos[(size_t) channel];
+        r -= n;
+        if (r < 0)
+            r += totalSize;
+        auto& w = writePos[(size_t) channel];
+        float* samples = buffers[(size_t) channel].data();
+        for (int i = 0; i < n;)
+        {
+            // Slots w, w - 1, ... down to 0 at most; the next push after slot 0 is the last.
+            const int run = std::min (n - i, w + 1);
+            float* to = samples + w;
+            for (int j = 0; j < run; ++j)
+                to[-j] = x[i + j];
+            i += run;
+            w -= run;
+            if (w < 0)
+                w += totalSize;
+        }
     }
 
     // Push then pop at the set delay for every sample, in place (one JUCE process call).

@@ -509,8 +509,9 @@ bool RackReverb::predelayRun (int start, int len, float lineMaximum) noexcept
         float* snd = sendBuffer.getWritePointer (c) + start;
         for (int i = 0; i < len; ++i)
             x[i] = finiteOr (snd[i], 0.0f);
-        active.popThenPushBlockInPieces (c, x, y, len);
-        idle.skipBlock (c, x, len);
+        active.readBlockInPieces (c, y, len);
+        active.skipBlockInRuns (c, x, len);
+        idle.skipBlockInRuns (c, x, len);
         for (int i = 0; i < len; ++i)
             snd[i] = finiteOr (y[i], x[i]);
     }

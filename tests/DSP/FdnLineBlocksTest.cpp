@@ -84,6 +84,39 @@ TEST (FdnLineBlocks, BlockReadGivesTheSampleReadsBitsForAnyDelay)
     });
 }
 
+TEST (FdnLineBlocks, HeldDelayReadGivesTheSampleReadsBits)
+{
+    forEachLaneWidth ([] {
+        // One delay over the whole sub-block takes the path without the per-sample guards:
+        // positions that cross the wrap, a power of two (where float positions change their
+        // step) or round up onto the line's end, and delays outside the line.
+        const float delays[] = { 1.0f, 0.25f, -2.0f, 2.25f, 5.0000005f, 12.7f, 31.999998f, 1000.3f, 2047.9f,
+                                 2048.0001f, 4095.5f, 4096.3f, 4993.5f, 1.0e9f, inf, -inf };
+        for (int length : { 97, 4999 })
+            for (int firstWrite : { 0, 3, 20, 70, 96, 2060, 2080, 4100, 4980, 4998 })
+            {
+                if (firstWrite >= length)
+                    continue;
+                const auto line = filledLine (length, firstWrite, (unsigned) (firstWrite + length));
+                for (float delay : delays)
+                    for (int n : { maxBlock, 13 })
+                    {
+                        float held[maxBlock], got[maxBlock], gotClamped[maxBlock];
+                        std::fill (held, held + n, delay);
+                        readFractionalBlock<false> (line, firstWrite, held, got, n);
+                        readFractionalBlock<true> (line, firstWrite, held, gotClamped, n);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const int w = (firstWrite + i) % length;
+                            const float want = readFractionalAt (line, w, delay);
+                            ASSERT_EQ (bits (got[i]), bits (want)) << "length " << length << " write " << w << " delay " << delay;
+                            ASSERT_EQ (bits (gotClamped[i]), bits (clamp8f (want))) << "write " << w << " delay " << delay;
+                        }
+                    }
+            }
+    });
+}
+
 TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)
 {
     forEachLaneWidth ([] {
@@ -167,5 +200,42 @@ TEST (FdnLineBlocks, WritingFirstReadsWhatEachSampleWouldHaveRead)
             std::fill (delays, delays + n, delay);
             EXPECT_FALSE (writesPrecedeReads (line, delays, n)) << delay;
         }
+    });
+}
+
+TEST (FdnLineBlocks, DiffuserBlocksMatchTheirSampleLoops)
+{
+    forEachLaneWidth ([] {
+        // Inputs past the +-8 the stages store, and a NaN, through blocks of every length the
+        // core uses and across each stage's wrap.
+        for (double fs : { 44100.0, 96000.0 })
+            for (bool variant : { false, true })
+            {
+                FdnDiffuser4 block4, sample4;
+                FdnDiffuser3 block3, sample3;
+                for (auto* d : { &block4, &sample4 })
+                {
+                    d->prepare (fs, variant);
+                    d->updateDecay (2.5f);
+                }
+                block3.prepare (fs, variant);
+                sample3.prepare (fs, variant);
+                std::mt19937 rng (5u);
+                std::uniform_real_distribution<float> value (-12.0f, 12.0f);
+                for (int blockIndex = 0; blockIndex < 60; ++blockIndex)
+                {
+                    const int n = blockIndex % 3 == 2 ? 13 : maxBlock;
+                    float x[maxBlock], y[maxBlock], x3[maxBlock];
+                    for (int i = 0; i < n; ++i)
+                        x[i] = x3[i] = (blockIndex == 9 && i == 4) ? notANumber : value (rng);
+                    block4.processBlock (x, y, n);
+                    block3.processBlock (x3, n);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        ASSERT_EQ (bits (y[i]), bits (sample4.process (x[i]))) << "block " << blockIndex << " sample " << i;
+                        ASSERT_EQ (bits (x3[i]), bits (sample3.process (x[i]))) << "block " << blockIndex << " sample " << i;
+                    }
+                }
+            }
     });
 }

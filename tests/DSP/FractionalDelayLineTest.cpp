@@ -61,9 +61,17 @@ TEST (FractionalDelayLine, IsJuceDelayLineSampleForSample)
 namespace
 {
 // Blocks of pops before pushes against pops and pushes in turn, through every wrap of the
-// ring (the line is short, the run long) and at delays from the block length up.
+// ring (the line is short, the run long) and at delays from the block length up: the
+// block read whole, in pieces, or in pieces with the pushes in runs.
+enum class BlockForm
+{
+    whole,
+    inPieces,
+    inPiecesPushedInRuns
+};
+
 template <orv::Interpolation Kind>
-void compareBlockWithTurns (int maxDelay, float delay, int blockLength, bool inPieces = false)
+void compareBlockWithTurns (int maxDelay, float delay, int blockLength, BlockForm form = BlockForm::whole)
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 64, 2 };
     orv::FractionalDelayLine<Kind> blocks (maxDelay), turns (maxDelay);
@@ -81,9 +89,16 @@ void compareBlockWithTurns (int maxDelay, float delay, int blockLength, bool inP
             for (auto& v : x)
                 v = value (rng);
             if constexpr (Kind == orv::Interpolation::lagrange3rd)
-                if (inPieces)
+            {
+                if (form == BlockForm::inPieces)
                     blocks.popThenPushBlockInPieces (ch, x.data(), y.data(), blockLength);
-            if (! inPieces)
+                if (form == BlockForm::inPiecesPushedInRuns)
+                {
+                    blocks.readBlockInPieces (ch, y.data(), blockLength);
+                    blocks.skipBlockInRuns (ch, x.data(), blockLength);
+                }
+            }
+            if (form == BlockForm::whole)
                 blocks.popThenPushBlock (ch, x.data(), y.data(), blockLength);
             for (int i = 0; i < blockLength; ++i)
             {
@@ -102,7 +117,8 @@ TEST (FractionalDelayLine, BlockOfPopsThenPushesIsPopsAndPushesInTurn)
                           Case { 1000, 500.3f, 32 }, Case { 64, 20.6f, 19 }, Case { 64, 2.25f, 1 } })
     {
         compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength);
-        compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength, true);
+        compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength, BlockForm::inPieces);
+        compareBlockWithTurns<orv::Interpolation::lagrange3rd> (c.maxDelay, c.delay, c.blockLength, BlockForm::inPiecesPushedInRuns);
         compareBlockWithTurns<orv::Interpolation::linear> (c.maxDelay, c.delay, c.blockLength);
     }
     orv::FractionalDelayLine<orv::Interpolation::lagrange3rd> line (100);
