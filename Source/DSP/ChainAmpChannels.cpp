@@ -46,10 +46,11 @@ void CleanChannel::brightBlend (float* x, int n, const Settings& s) noexcept
         blendInitialised = true;
     }
     orv::setSmoothedTarget (blend, blendTarget);
-    auto& shelf = ctx.filter (F::brightBlendShelf);
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (shelf.processSample (x[i]) - x[i]) * blend.getNextValue();
-    shelf.snapToZero();
+    // The shelf over a copy first, then the blend (the same arithmetic per sample).
+    float* shelved = ctx.generalBuffer.getWritePointer (0);
+    juce::FloatVectorOperations::copy (shelved, x, n);
+    ctx.filter (F::brightBlendShelf).process (shelved, n);
+    blendTowards (x, shelved, n, blend);
 
     orv::setSmoothedTarget (brightSwitch, s.bright ? 1.0f : 0.0f);
     juce::FloatVectorOperations::copy (ctx.generalBuffer.getWritePointer (0), x, n);

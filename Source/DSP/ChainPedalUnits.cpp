@@ -1,5 +1,6 @@
 #include "DSP/ChainPedalUnits.h"
 #include "DSP/FastMath.h"
+#include "DSP/FastMathExactBlock.h"
 #include "DSP/ParameterSnapshot.h"
 #include "DSP/SmoothingCompat.h"
 
@@ -23,6 +24,24 @@ MorsoDriveMap mapMorsoDrive (float d) noexcept
              0.5f / (20.0f * mix * gainExtra + 1.0f),
              (7.0f * mix + 1.0f) * gainExtra,
              1.0f / (0.4f * mix * gainExtra + 1.0f) };
+}
+
+// Mode 0's shaper before its tanh, on the clipped and driven sample.
+inline float morsoMode0Polynomial (float z) noexcept
+{
+    const float z2 = z * z, z3 = z2 * z, z5 = z3 * z2;
+    return z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5;
+}
+
+// Mode 1's slew limiter on the filtered sample, and the asymmetric drive into its tanh.
+inline float morsoMode1Slewed (float c, float& slew, const MorsoDriveMap& m) noexcept
+{
+    const float slewed = juce::jlimit (slew - m.slew1, slew + m.slew1, c);
+    slew = slewed;
+    float q = slewed * m.drive1;
+    if (slewed <= 0.0f)
+        q *= 0.7f;
+    return q;
 }
 
 using F = ChainFilter;
@@ -246,6 +265,58 @@ void MorsoPedal::process (float* x, int n, const Settings& s) noexcept
 
 void MorsoPedal::runVoices (float* x, int n) noexcept
 {
+    // One voice at a steady drive runs as passes over the block (the same arithmetic per
+    // sample); a fade or a drive ramp runs sample by sample.
+    if (switching || drive.isSmoothing())
+        runVoicesPerSample (x, n);
+    else if (currentMode)
+        runMode1 (x, n);
+    else
+        runMode0 (x, n);
+    snapFilters();
+}
+
+void MorsoPedal::snapFilters() noexcept
+{
+    for (auto f : { F::morsoHighPass15, F::morsoPeak45, F::morsoLowShelf90, F::morsoPeak1500, F::morsoPeak5000,
+                    F::morsoPeak5000Wide })
+        ctx.filter (f).snapToZero();
+}
+
+void MorsoPedal::runMode0 (float* x, int n) noexcept
+{
+    const float drive0 = mapMorsoDrive (drive.getCurrentValue()).drive0;
+    ctx.runFilters ({ F::morsoHighPass15, F::morsoPeak45 }, x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = morsoMode0Polynomial (juce::jlimit (-1.0f, 1.0f, x[i]) * drive0);
+    orv::fastTanhBlock (x, x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] * output0;
+}
+
+void MorsoPedal::runMode1 (float* x, int n) noexcept
+{
+    const auto m = mapMorsoDrive (drive.getCurrentValue());
+    ctx.runFilters ({ F::morsoLowShelf90, F::morsoPeak1500, F::morsoPeak5000 }, x, n);
+    constexpr int chunk = 64;
+    float q[chunk];
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int len = std::min (chunk, n - start);
+        float* c = x + start;
+        for (int i = 0; i < len; ++i)
+            q[i] = morsoMode1Slewed (c[i], slew, m);
+        orv::fastTanhBlock (q, q, len);
+        for (int i = 0; i < len; ++i)
+            c[i] = q[i] * m.output1 * m.mix + (1.0f - m.mix) * c[i];
+    }
+    ctx.filter (F::morsoPeak5000Wide).process (x, n);
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] * output1;
+}
+
+void MorsoPedal::runVoicesPerSample (float* x, int n) noexcept
+{
     auto& hp15 = ctx.filter (F::morsoHighPass15);
     auto& peak45 = ctx.filter (F::morsoPeak45);
     auto& shelf90 = ctx.filter (F::morsoLowShelf90);
@@ -258,18 +329,11 @@ void MorsoPedal::runVoices (float* x, int n) noexcept
 
     auto mode0 = [&] (float in) noexcept {
         const float a = peak45.processSample (hp15.processSample (in));
-        const float z = juce::jlimit (-1.0f, 1.0f, a) * m.drive0;
-        const float z2 = z * z, z3 = z2 * z, z5 = z3 * z2;
-        return orv::fastTanh (z + 0.2f * z2 - 0.6f * z3 + 0.4f * z5) * output0;
+        return orv::fastTanh (morsoMode0Polynomial (juce::jlimit (-1.0f, 1.0f, a) * m.drive0)) * output0;
     };
     auto mode1 = [&] (float in) noexcept {
         const float c = peak5000.processSample (peak1500.processSample (shelf90.processSample (in)));
-        const float slewed = juce::jlimit (slew - m.slew1, slew + m.slew1, c);
-        slew = slewed;
-        float q = slewed * m.drive1;
-        if (slewed <= 0.0f)
-            q *= 0.7f;
-        const float w = orv::fastTanh (q) * m.output1 * m.mix + (1.0f - m.mix) * c;
+        const float w = orv::fastTanh (morsoMode1Slewed (c, slew, m)) * m.output1 * m.mix + (1.0f - m.mix) * c;
         return peak5000Wide.processSample (w) * output1;
     };
     auto voice = [&] (bool mode, float in) noexcept { return mode ? mode1 (in) : mode0 (in); };
@@ -287,8 +351,6 @@ void MorsoPedal::runVoices (float* x, int n) noexcept
             x[i] = a + (b - a) * fade.getNextValue();
         }
     }
-    for (auto* f : { &hp15, &peak45, &shelf90, &peak1500, &peak5000, &peak5000Wide })
-        f->snapToZero();
 }
 
 void MorsoPedal::finishFade() noexcept

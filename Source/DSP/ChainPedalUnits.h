@@ -88,6 +88,10 @@ private:
     void designMode1 (float drive) noexcept;
     void clearMode (bool mode) noexcept;
     void runVoices (float* x, int n) noexcept;
+    void runMode0 (float* x, int n) noexcept;
+    void runMode1 (float* x, int n) noexcept;
+    void runVoicesPerSample (float* x, int n) noexcept;
+    void snapFilters() noexcept;
     void finishFade() noexcept;
 
     ChainContext& ctx;

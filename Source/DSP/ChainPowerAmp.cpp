@@ -8,6 +8,13 @@ namespace
 using F = ChainFilter;
 using Cache = ChainContext::Cache;
 
+// The sagging gain at envelope e, faded in by `on`.
+inline float sagged (float x, float e, float depth, float on) noexcept
+{
+    const float g = juce::jmax (1.0f - 4.0f * (depth / 10.0f - 0.5f) * e, 0.1f);
+    return x + (g * x - x) * on;
+}
+
 // Amp output runs 13 dB down into the cab stage.
 const float ampOutputFactor = std::pow (10.0f, -0.65f);
 } // namespace
@@ -103,14 +110,16 @@ void ChainPowerAmp::sag (float* x, int n, const Settings& s) noexcept
     }
     else
     {
+        // The follower's recursion first, then the gain per sample.
+        float* envelope = ctx.secondBuffer.getWritePointer (0);
         for (int i = 0; i < n; ++i)
-        {
-            const float e = sagFollower.processSample (x[i]);
-            const float depth = sagDepthRamp.getNextValue();
-            const float on = sagOnRamp.getNextValue();
-            const float g = juce::jmax (1.0f - 4.0f * (depth / 10.0f - 0.5f) * e, 0.1f);
-            x[i] = x[i] + (g * x[i] - x[i]) * on;
-        }
+            envelope[i] = sagFollower.processSample (x[i]);
+        if (sagDepthRamp.isSmoothing() || sagOnRamp.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                x[i] = sagged (x[i], envelope[i], sagDepthRamp.getNextValue(), sagOnRamp.getNextValue());
+        else
+            for (int i = 0; i < n; ++i)
+                x[i] = sagged (x[i], envelope[i], sagDepthRamp.getTargetValue(), sagOnRamp.getTargetValue());
     }
     sagFollower.snapToZero();
 }

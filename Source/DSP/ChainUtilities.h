@@ -22,11 +22,69 @@ constexpr double fadeSeconds = 0.03;    // channel fade, MORSO drive and mode
 inline int steps (double sampleRate, double seconds) noexcept { return (int) std::floor (sampleRate * seconds); }
 } // namespace chainTimes
 
+// JUCE 7.0.5's dsp::Gain: the same linear ramp and the same multiply per sample, but a gain
+// at rest runs as one plain loop the compiler can vectorise.
+class ChainGain
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
+    {
+        sampleRate = spec.sampleRate;
+        reset();
+    }
+
+    void setRampDurationSeconds (double seconds) noexcept
+    {
+        if (rampSeconds != seconds)
+        {
+            rampSeconds = seconds;
+            reset();
+        }
+    }
+
+    void reset() noexcept
+    {
+        if (sampleRate > 0)
+            ramp.reset (sampleRate, rampSeconds);
+    }
+
+    void setGainLinear (float g) noexcept { ramp.setTargetValue (g); }
+    float getGainLinear() const noexcept { return ramp.getTargetValue(); }
+    bool isSmoothing() const noexcept { return ramp.isSmoothing(); }
+
+    // In place over n samples.
+    void process (float* x, int n) noexcept
+    {
+        int i = 0;
+        for (; i < n && ramp.isSmoothing(); ++i)
+            x[i] = x[i] * ramp.getNextValue();
+        const float g = ramp.getTargetValue();
+        for (; i < n; ++i)
+            x[i] = x[i] * g;
+    }
+
+    // A one-channel, in-place context (the cab slots' blocks).
+    template <typename Context>
+    void process (const Context& context) noexcept
+    {
+        auto&& block = context.getOutputBlock();
+        jassert (block.getNumChannels() == 1 && ! context.usesSeparateInputAndOutputBlocks());
+        if (context.isBypassed)
+            ramp.skip ((int) block.getNumSamples());
+        else
+            process (block.getChannelPointer (0), (int) block.getNumSamples());
+    }
+
+private:
+    juce::SmoothedValue<float> ramp;
+    double sampleRate = 0, rampSeconds = 0;
+};
+
 // A gain stage set in decibels that remembers its last value, so that a repeated value
 // costs no conversion. -100 dB and below is silence.
 struct CachedDecibelGain
 {
-    juce::dsp::Gain<float> gain;
+    ChainGain gain;
     float lastDecibels = std::numeric_limits<float>::quiet_NaN();
     float lastLinear = 1.0f;
 };
@@ -34,16 +92,7 @@ struct CachedDecibelGain
 // Audio thread. Targets the gain's ramp at the value (converted only when it changed).
 void setGainDecibelsCached (CachedDecibelGain& g, float decibels) noexcept;
 
-// Audio thread: runs a one-channel processor (a gain, a shaper) over n samples in place.
-template <typename Processor>
-inline void processMonoInPlace (Processor& processor, float* x, int n) noexcept
-{
-    float* channels[] = { x };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-    processor.process (juce::dsp::ProcessContextReplacing<float> (block));
-}
-
-inline void processGain (CachedDecibelGain& g, float* x, int n) noexcept { processMonoInPlace (g.gain, x, n); }
+inline void processGain (CachedDecibelGain& g, float* x, int n) noexcept { g.gain.process (x, n); }
 
 // 10^(dB/20), or 0 at -100 dB and below.
 inline float decibelsToGainOrSilence (float decibels) noexcept
@@ -51,14 +100,24 @@ inline float decibelsToGainOrSilence (float decibels) noexcept
     return decibels > -100.0f ? std::pow (10.0f, 0.05f * decibels) : 0.0f;
 }
 
-// Audio thread: x + (copy - x) w for a switch-driven blend w; nothing to do while the blend
-// rests at 0.
+// Audio thread: x + (other - x) w, w taking the ramp's next value per sample; once the ramp
+// rests, one plain loop with its target.
+inline void blendTowards (float* x, const float* other, int n, juce::SmoothedValue<float>& w) noexcept
+{
+    int i = 0;
+    for (; i < n && w.isSmoothing(); ++i)
+        x[i] = x[i] + (other[i] - x[i]) * w.getNextValue();
+    const float rest = w.getTargetValue();
+    for (; i < n; ++i)
+        x[i] = x[i] + (other[i] - x[i]) * rest;
+}
+
+// Audio thread: the same for a switch-driven blend; nothing to do while the blend rests at 0.
 inline void blendIn (float* x, const float* copy, int n, juce::SmoothedValue<float>& w) noexcept
 {
     if (! w.isSmoothing() && w.getCurrentValue() == 0.0f)
         return;
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] + (copy[i] - x[i]) * w.getNextValue();
+    blendTowards (x, copy, n, w);
 }
 
 // Audio thread. Non-finite samples, and samples beyond +-1e6, become 0; all others stay.

@@ -5,6 +5,7 @@
 #include "DSP/ChainUtilities.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -42,6 +43,56 @@ TEST (CachedDecibelGain, ConvertsOnlyNewValues)
     }
     setGainDecibelsCached (g, -99.9f);
     EXPECT_GT (g.gain.getGainLinear(), 0.0f);
+}
+
+// The chain's gain is JUCE's dsp::Gain bit for bit: ramps that end inside a block, targets
+// moved mid-ramp, a reset, calls of 1 to 67 samples and the context form.
+TEST (ChainGain, IsJuceGainBitForBit)
+{
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        juce::dsp::Gain<float> reference;
+        ChainGain ours;
+        reference.prepare ({ rate, 512, 1 });
+        reference.setRampDurationSeconds (0.023);
+        ours.prepare ({ rate, 512, 1 });
+        ours.setRampDurationSeconds (0.023);
+
+        const float targets[] = { 0.5f, 0.5f, 2.0f, 0.0f, 1.0e-3f, 3.0f, 3.0f, 1.0f };
+        int step = 0;
+        for (int call = 0; call < 400; ++call)
+        {
+            if (call % 7 == 0)
+            {
+                const float t = targets[(size_t) step++ % std::size (targets)];
+                reference.setGainLinear (t);
+                ours.setGainLinear (t);
+            }
+            if (call == 250)
+            {
+                reference.reset();
+                ours.reset();
+            }
+            const int n = 1 + (call * 13) % 67;
+            std::vector<float> a ((size_t) n), b;
+            for (int i = 0; i < n; ++i)
+                a[(size_t) i] = std::sin (0.37f * (float) (call * 67 + i)) * (i % 5 == 0 ? 1.0e-39f : 1.0f);
+            b = a;
+            float* channels[] = { a.data() };
+            juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+            if (call % 2 == 0)
+                ours.process (b.data(), n);
+            else
+            {
+                float* ourChannels[] = { b.data() };
+                juce::dsp::AudioBlock<float> ourBlock (ourChannels, 1, (size_t) n);
+                ours.process (juce::dsp::ProcessContextReplacing<float> (ourBlock));
+            }
+            ASSERT_EQ (std::memcmp (a.data(), b.data(), sizeof (float) * (size_t) n), 0) << "rate " << rate << " call " << call;
+            ASSERT_EQ (reference.isSmoothing(), ours.isSmoothing());
+        }
+    }
 }
 
 TEST (SanitizeBlock, RemovesNonFiniteAndRunawaySamplesOnly)

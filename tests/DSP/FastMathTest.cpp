@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DSP/FastMath.h"
+#include "DSP/FastMathExactBlock.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,40 @@ TEST (FastMath, TanhBlockHandlesAnyLengthInPlace)
             EXPECT_LE (ulpsApart (x[(size_t) i], (float) std::tanh ((double) original[(size_t) i])), 1);
         EXPECT_EQ (x[(size_t) n], 7.0f); // nothing written past the end
     }
+}
+
+// The exact block is the scalar function bit for bit (every float up to 12 in magnitude by
+// probes, beyond, infinities and odd lengths), so a loop can move to it with no change of sound.
+TEST (FastMath, ExactTanhBlockIsTheScalarBitForBit)
+{
+    auto x = probes();
+    for (uint32_t u = 0x41400000u; u < 0x7f800000u; u += 65521)
+    {
+        float f;
+        std::memcpy (&f, &u, 4);
+        x.push_back (f);
+        x.push_back (-f);
+    }
+    for (int tail = 0; tail < 9; ++tail)
+    {
+        const int n = (int) x.size() - tail;
+        std::vector<float> block (x), baseline (x.size());
+        orv::fastTanhBlock (block.data(), block.data(), n);
+        orv::fastTanhBlockBaseline (x.data(), baseline.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float scalar = orv::fastTanh (x[(size_t) i]);
+            ASSERT_EQ (std::memcmp (&block[(size_t) i], &scalar, 4), 0) << "x = " << x[(size_t) i];
+            ASSERT_EQ (std::memcmp (&baseline[(size_t) i], &scalar, 4), 0) << "x = " << x[(size_t) i];
+        }
+        if (tail > 0)
+        {
+            EXPECT_EQ (block[(size_t) n], x[(size_t) n]); // nothing written past the end
+        }
+    }
+    float nan = NAN;
+    orv::fastTanhBlock (&nan, &nan, 1);
+    EXPECT_TRUE (std::isnan (nan));
 }
 
 // sin within 2 ulp where the rack's oscillators call it, and at its zeros and peaks.
