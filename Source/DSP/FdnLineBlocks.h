@@ -105,10 +105,11 @@ inline __m128i select (__m128i mask, __m128i a, __m128i b) noexcept
 {
     return _mm_or_si128 (_mm_and_si128 (mask, a), _mm_andnot_si128 (mask, b));
 }
-// x < lo ? lo : (hi < x ? hi : x), as orv::math::clampf.
+// x < lo ? lo : (hi < x ? hi : x), as orv::math::clampf, for lo <= hi. maxps (a, b) is
+// a > b ? a : b and minps (a, b) is a < b ? a : b, so a NaN passes and each of +-0 stays.
 inline __m128 clamp (__m128 x, __m128 lo, __m128 hi) noexcept
 {
-    return select (_mm_cmplt_ps (x, lo), lo, select (_mm_cmplt_ps (hi, x), hi, x));
+    return _mm_min_ps (hi, _mm_max_ps (lo, x));
 }
 inline __m128 clamp8 (__m128 x) noexcept
 {
@@ -118,8 +119,7 @@ inline __m128 clamp8 (__m128 x) noexcept
 // x > 1 ? x : 1, as atLeastOne.
 inline __m128 atLeastOne (__m128 x) noexcept
 {
-    const __m128 one = _mm_set1_ps (1.0f);
-    return select (_mm_cmpgt_ps (x, one), x, one);
+    return _mm_max_ps (x, _mm_set1_ps (1.0f));
 }
 } // namespace lanes
 
@@ -203,14 +203,17 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     }
     const float* buf = line.buffer.data();
     int i = 0;
-    if (n > 0 && length >= 4 && delayHeld (delays, n))
+    // Below 4 the delay's limits (1 and length - 3) cross, which the lanes' clamp does not
+    // follow: the per-sample reads below do it all.
+    const bool lanesFit = length >= 4;
+    if (lanesFit && n > 0 && delayHeld (delays, n))
     {
         const float held = orv::math::clampf (delays[0], 1.0f, (float) (length - 3));
         i = avx2::enabled ? avx2::readHeldEights<Clamp8> (line, firstWrite, held, out, n) : 0;
         for (; i + 4 <= n; i += 4)
             lanes::readFour<Clamp8, true> (buf, length, firstWrite, delays, held, out, i);
     }
-    else
+    else if (lanesFit)
     {
         i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
         for (; i + 4 <= n; i += 4)

@@ -27,8 +27,8 @@ inline V select (V mask, V a, V b) noexcept { return _mm256_blendv_ps (b, a, mas
 inline I select (I mask, I a, I b) noexcept { return _mm256_blendv_epi8 (b, a, mask); }
 inline V less (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
 inline V finite (V x) noexcept { return _mm256_cmp_ps (_mm256_sub_ps (x, x), _mm256_setzero_ps(), _CMP_EQ_OQ); }
-// x < lo ? lo : (hi < x ? hi : x), as orv::math::clampf.
-inline V clamp (V x, V lo, V hi) noexcept { return select (less (x, lo), lo, select (less (hi, x), hi, x)); }
+// x < lo ? lo : (hi < x ? hi : x), as orv::math::clampf, for lo <= hi (see lanes::clamp).
+inline V clamp (V x, V lo, V hi) noexcept { return _mm256_min_ps (hi, _mm256_max_ps (lo, x)); }
 inline V clamp8 (V x) noexcept { return _mm256_and_ps (finite (x), clamp (x, set (-8.0f), set (8.0f))); }
 
 // lanes::readFour in eight lanes.

@@ -1357,12 +1357,30 @@ void FdnReverbCore::shapeOutput (SubBlock& b) noexcept
         outputLowpassState[(size_t) c] = outState[c];
         presenceLowpassState[(size_t) c] = presState[c];
     }
-    for (int i = 0; i < b.n; ++i)
+    // The presence blend two samples of both channels at a time (the presence value twice).
+    const float* presenceAmount = b.v[rPresence];
+    int i = 0;
+    for (; i + 4 <= b.n; i += 4)
+    {
+        __m128 y[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const int at = 2 * (i + 2 * h);
+            const __m128 two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (presenceAmount + i + 2 * h)));
+            const __m128 amount = _mm_unpacklo_ps (two, two);
+            const __m128 first = _mm_load_ps (o1 + at);
+            y[h] = lanes::clamp8 (_mm_add_ps (first, _mm_mul_ps (_mm_mul_ps (k4 (0.18f), amount), _mm_sub_ps (first, _mm_load_ps (presence + at)))));
+        }
+        _mm_storeu_ps (b.outL + i, _mm_shuffle_ps (y[0], y[1], _MM_SHUFFLE (2, 0, 2, 0)));
+        if (Stereo)
+            _mm_storeu_ps (b.outR + i, _mm_shuffle_ps (y[0], y[1], _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    for (; i < b.n; ++i)
         for (int c = 0; c < channels; ++c)
         {
             const float first = o1[2 * i + c];
-            const float o2 = first + 0.18f * b.v[rPresence][i] * (first - presence[2 * i + c]);
-            (c == 0 ? b.outL : b.outR)[i] = std::isfinite (o2) ? clampf (o2, -8.0f, 8.0f) : 0.0f;
+            const float o2 = first + 0.18f * presenceAmount[i] * (first - presence[2 * i + c]);
+            (c == 0 ? b.outL : b.outR)[i] = clamp8f (o2);
         }
 }
 

@@ -436,7 +436,7 @@ void RackDelay::process (const juce::dsp::ProcessContextReplacing<float>& contex
 // the sub-block itself (only read positions of a few samples) alternate with the writes.
 void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcept
 {
-    if (frames.shortestPosition >= (float) (count + 1))
+    if (! frames.readsWithin)
     {
         for (int c = 0; c < b.channels; ++c)
             readTaps (c, 0, count);
@@ -456,11 +456,20 @@ void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcep
         endFrame (frames.crossfading[0], true, b.fs);
 }
 
-// Plans up to count samples from start. A sample of a division jump is planned alone and
-// ends after its audio: the echoes reopen once they cross zero.
+// Plans up to count samples from start.
 int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
 {
-    frames.shortestPosition = std::numeric_limits<float>::max();
+    frames.readsWithin = false;
+    const int k = plansSteadily (b) ? planSteadyFrames (b, count) : planChangingFrames (b, start, count);
+    planLanes (b, start, k);
+    modulatePositions (b.channels, k);
+    return k;
+}
+
+// Frame by frame. A sample of a division jump is planned alone and ends after its audio: the
+// echoes reopen once they cross zero.
+int RackDelay::planChangingFrames (const BlockInputs& b, int start, int count) noexcept
+{
     int k = 0;
     while (k < count)
     {
@@ -474,8 +483,62 @@ int RackDelay::planFrames (const BlockInputs& b, int start, int count) noexcept
             break;
         endFrame (frames.crossfading[(size_t) k - 1], false, b.fs);
     }
-    modulatePositions (b.channels, k);
     return k;
+}
+
+// Whether the next samples all plan alike (planFrame would give each the same but for its
+// phases): the block's ramps constant, no crossfade or jump ahead, the ducks and dips at rest
+// where they stay, no dark tone.
+bool RackDelay::plansSteadily (const BlockInputs& b) const noexcept
+{
+    if (! b.constant || crossfadeCounter > 0 || jumpPending)
+        return false;
+    const bool ducking = ! synced && b.first.B >= 0.2f;
+    if (! ducking && duckHoldCounter > 0)
+        return false;
+    const auto atRest = [] (const juce::SmoothedValue<float>& ramp, float value)
+    { return ! ramp.isSmoothing() && ramp.getTargetValue() == value; };
+    const bool darkAhead = synced && activeKindSet && activeKind == DelayJumpKind::division && darkToneCounter > 0;
+    return atRest (sweepDuck, ducking ? sweepDuckLevel : 1.0f) && atRest (syncDip, 1.0f) && atRest (divisionDip, 1.0f)
+           && ! darkAhead;
+}
+
+// count samples as planFrame and endFrame would plan and end them one by one.
+int RackDelay::planSteadyFrames (const BlockInputs& b, int count) noexcept
+{
+    auto& f = frames;
+    const FrameParameters& F = b.first;
+    const ReadStep r = stepReadPosition (F, b.fs); // the same for every sample
+    if (! synced && F.B >= 0.2f)
+        duckHoldCounter = duckHoldLength;
+    const auto fill = [count] (auto& lane, auto value) { std::fill (lane.begin(), lane.begin() + count, value); };
+    fill (f.crossfading, false);
+    fill (f.divisionJump, false);
+    fill (f.darkTone, false);
+    fill (f.oldGain, r.oldGain);
+    fill (f.newGain, r.newGain);
+    fill (f.duck, sweepDuck.getNextValue());
+    fill (f.syncDip, syncDip.getNextValue());
+    fill (f.divisionDip, divisionDip.getNextValue());
+    fill (f.mute, 1.0f);
+    fill (f.k3, F.k3);
+    fill (f.feedbackGain, F.feedbackGain);
+    fill (f.drive, minOf (1.5f, F.drive));
+    for (int k = 0; k < count; ++k)
+        planModulation (F, b.channels, k, r);
+
+    // The counters planFrame and endFrame step, count samples on.
+    if (darkToneCounter > 0)
+        darkToneCounter = std::max (darkToneCounter - count, 0);
+    for (int c = 0; c < 2; ++c)
+        if (waitingForZero[(size_t) c] && (waitCounter[(size_t) c] -= count) <= 0)
+        {
+            waitCounter[(size_t) c] = 0;
+            waitingForZero[(size_t) c] = false;
+        }
+    if (cooldown > 0)
+        cooldown = std::max (cooldown - count, 0);
+    return count;
 }
 
 bool RackDelay::nextFrameIsDivisionJump() const noexcept
@@ -485,21 +548,13 @@ bool RackDelay::nextFrameIsDivisionJump() const noexcept
     return crossfadeCounter > 0 && activeKindSet && activeKind == DelayJumpKind::division;
 }
 
-// Sample i of the block, planned as sub-block sample k: everything but its audio.
+// Sample i of the block, planned as sub-block sample k: its read positions, ducks and dips,
+// the state that runs from sample to sample (planLanes adds the rest).
 void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
 {
     auto& f = frames;
     const auto at = (size_t) k;
-    const float t = rack::blockFraction (i, b.n);
-    const float xLeft = finiteOr (b.in[0][i], 0.0f);
-    f.x[0][at] = xLeft;
-    f.x[1][at] = finiteOr (b.in[1][i], xLeft);
-
-    const FrameParameters F = b.constant ? b.first : computeFrameParameters (b.ramps, b.fs, t);
-    f.haas[at] = lerp (b.haas[0], b.haas[1], t);
-    const float enable = lerp (b.enable[0], b.enable[1], t);
-    const float fade = lerp (b.fade[0], b.fade[1], t);
-
+    const FrameParameters F = b.constant ? b.first : computeFrameParameters (b.ramps, b.fs, rack::blockFraction (i, b.n));
     const ReadStep r = stepReadPosition (F, b.fs);
     f.crossfading[at] = r.crossfading;
     f.oldGain[at] = r.oldGain;
@@ -527,31 +582,65 @@ void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
     retarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
     retarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
     retarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
-    const float duckValue = sweepDuck.getNextValue();
-    const float syncDipValue = syncDip.getNextValue();
-    const float divisionDipValue = divisionDip.getNextValue();
-    const float mute = divisionJump ? divisionMute.getNextValue() : 1.0f;
-
-    f.duck[at] = duckValue * syncDipValue * divisionDipValue;
-    f.feedbackScale[at] = enable * F.k3 * fade * syncDipValue * divisionDipValue * mute;
-    f.mute[at] = mute;
-    f.fade[at] = fade;
+    f.duck[at] = sweepDuck.getNextValue();
+    f.syncDip[at] = syncDip.getNextValue();
+    f.divisionDip[at] = divisionDip.getNextValue();
+    f.mute[at] = divisionJump ? divisionMute.getNextValue() : 1.0f;
+    f.k3[at] = F.k3;
     f.feedbackGain[at] = F.feedbackGain;
     f.drive[at] = minOf (1.5f, F.drive);
 
     planModulation (F, b.channels, k, r);
+}
 
-    // Mix gains follow the interpolated mix only when it changes.
-    const float m = clampf (lerp (b.mix[0], b.mix[1], t), 0.0f, 1.0f);
-    if (m != lastMixValue)
+// What planned samples [0, count) (block samples from start on) take from the block's ramps
+// alone: the sanitised input, the ramps' values, the gains they make.
+void RackDelay::planLanes (const BlockInputs& b, int start, int count) noexcept
+{
+    auto& f = frames;
+    Lane t, enable, mix;
+    // blockFraction, its test on n outside the loop so that the loop vectorises.
+    if (b.n > 1)
+        for (int k = 0; k < count; ++k)
+            t[(size_t) k] = (float) (start + k) / (float) (b.n - 1);
+    else
+        t.fill (0.0f);
+    for (int k = 0; k < count; ++k)
     {
-        lastMixValue = m;
-        mixDryGain = std::cos (m * rack::halfPi);
-        mixWetGain = std::sin (m * rack::halfPi);
+        const auto at = (size_t) k;
+        const float xLeft = finiteOr (b.in[0][start + k], 0.0f);
+        f.x[0][at] = xLeft;
+        f.x[1][at] = finiteOr (b.in[1][start + k], xLeft);
+        f.haas[at] = lerp (b.haas[0], b.haas[1], t[at]);
+        enable[at] = lerp (b.enable[0], b.enable[1], t[at]);
+        f.fade[at] = lerp (b.fade[0], b.fade[1], t[at]);
+        mix[at] = clampf (lerp (b.mix[0], b.mix[1], t[at]), 0.0f, 1.0f);
+        f.power[at] = clampf (lerp (b.power[0], b.power[1], t[at]), 0.0f, 1.0f);
     }
-    f.dryGain[at] = mixDryGain;
-    f.wetGain[at] = mixWetGain;
-    f.power[at] = clampf (lerp (b.power[0], b.power[1], t), 0.0f, 1.0f);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = (size_t) k;
+        f.feedbackScale[at] = enable[at] * f.k3[at] * f.fade[at] * f.syncDip[at] * f.divisionDip[at] * f.mute[at];
+        f.duck[at] = f.duck[at] * f.syncDip[at] * f.divisionDip[at];
+    }
+    planMixGains (mix, count);
+}
+
+// Mix gains follow the interpolated mix only when it changes.
+void RackDelay::planMixGains (const Lane& mix, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = (size_t) k;
+        if (mix[at] != lastMixValue)
+        {
+            lastMixValue = mix[at];
+            mixDryGain = std::cos (mix[at] * rack::halfPi);
+            mixWetGain = std::sin (mix[at] * rack::halfPi);
+        }
+        frames.dryGain[at] = mixDryGain;
+        frames.wetGain[at] = mixWetGain;
+    }
 }
 
 // The read position for one sample: gliding through a crossfade or resting on the set time.
@@ -647,39 +736,47 @@ void RackDelay::planModulation (const FrameParameters& F, int channels, int k, c
 void RackDelay::modulatePositions (int channels, int count) noexcept
 {
     auto& m = frames.modulation;
-    std::array<Lane, 5> sine;
     for (int c = 0; c < channels; ++c)
         for (const size_t a : { (size_t) c, 2 + (size_t) c })
-            orv::sinBlock (m.angle[a].data(), sine[a].data(), count);
+            orv::sinBlock (m.angle[a].data(), m.sine[a].data(), count);
     if (channels >= 2)
-        orv::sinBlock (m.angle[4].data(), sine[4].data(), count);
-    auto& shortest = frames.shortestPosition;
-    for (int c = 0; c < channels; ++c)
+        orv::sinBlock (m.angle[4].data(), m.sine[4].data(), count);
+    positionsAround (0, count, m.sine[2]);
+    if (channels < 2)
+        return;
+    for (int k = 0; k < count; ++k)
     {
-        const auto ch = (size_t) c;
-        for (int k = 0; k < count; ++k)
-        {
-            const auto at = (size_t) k;
-            const float wander = m.wander[at] == 0.0f ? 0.0f : m.wander[at] * sine[ch][at];
-            const float depth = m.depth[ch][at];
-            float lfo = depth == 0.0f ? 0.0f : sine[2 + ch][at];
-            if (c == 1)
-                lfo = depth == 0.0f ? 0.0f : lfo + (sine[4][at] - lfo) * m.stereoAmount[at];
-            const float mod = wander + lfo * depth;
-            float position, oldPosition;
-            if (! frames.crossfading[at])
-                position = oldPosition = clampf (m.base[at] + mod, 4.0f, m.maxPosition[at]);
-            else
-            {
-                oldPosition = clampf (m.crossfadeStart[at] + mod, 4.0f, m.maxPosition[at]);
-                position = clampf (m.crossfadeEnd[at] + mod, 4.0f, m.maxPosition[at]);
-            }
-            frames.position[ch][at] = position;
-            frames.oldPosition[ch][at] = oldPosition;
-            shortest = position < shortest ? position : shortest;
-            shortest = oldPosition < shortest ? oldPosition : shortest;
-        }
+        const auto at = (size_t) k;
+        m.rightLfo[at] = m.sine[3][at] + (m.sine[4][at] - m.sine[3][at]) * m.stereoAmount[at];
     }
+    positionsAround (1, count, m.rightLfo);
+}
+
+// Channel c's read positions from its wander's sine and its LFO's; notes whether any reaches
+// back into the sub-block itself (a count rather than a running minimum, without a branch).
+void RackDelay::positionsAround (int c, int count, const Lane& lfo) noexcept
+{
+    auto& f = frames;
+    const auto& m = f.modulation;
+    const auto ch = (size_t) c;
+    const float nearest = (float) (count + 1);
+    int near = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = (size_t) k;
+        const float scale = m.wander[at], depth = m.depth[ch][at], sway = lfo[at], top = m.maxPosition[at];
+        const float wander = scale * m.sine[ch][at];
+        const float mod = (scale == 0.0f ? 0.0f : wander) + (depth == 0.0f ? 0.0f : sway) * depth;
+        const float held = clampf (m.base[at] + mod, 4.0f, top);
+        const float from = clampf (m.crossfadeStart[at] + mod, 4.0f, top);
+        const float to = clampf (m.crossfadeEnd[at] + mod, 4.0f, top);
+        const bool crossfading = f.crossfading[at];
+        const float position = crossfading ? to : held, oldPosition = crossfading ? from : held;
+        f.position[ch][at] = position;
+        f.oldPosition[ch][at] = oldPosition;
+        near += (position < nearest) | (oldPosition < nearest);
+    }
+    f.readsWithin = f.readsWithin || near > 0;
 }
 
 // A sample's bookkeeping once it is done: the zero waits, the division mute's reopening,
@@ -762,12 +859,13 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
     {
         auto& w = v[(size_t) c];
         const auto& x = f.x[(size_t) c];
+        // Two passes: in one, the compiler's paths for a zeroed sample keep it from vectorising.
+        for (int k = from; k < to; ++k)
+            w[(size_t) k] = finiteOr (finiteOr (w[(size_t) k], 0.0f) * f.drive[(size_t) k], 0.0f);
         for (int k = from; k < to; ++k)
         {
             const auto at = (size_t) k;
-            float s = finiteOr (w[at], 0.0f);
-            s = finiteOr (s * f.drive[at], 0.0f);
-            w[at] = finiteOr (x[at] + f.feedbackGain[at] * feedbackSoftClip (s) * f.feedbackScale[at], 0.0f);
+            w[at] = finiteOr (x[at] + f.feedbackGain[at] * feedbackSoftClip (w[at]) * f.feedbackScale[at], 0.0f);
         }
     }
     lineLeft.skipBlock (0, v[0].data() + from, to - from);
@@ -775,17 +873,20 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
         lineRight.skipBlock (0, v[1].data() + from, to - from);
 }
 
-// The taps fed back, through each channel's high-pass (the one recurrence of the path).
+// The taps fed back, through each channel's high-pass (the one recurrence of the path; the
+// filters copied in and out so that their states stay in registers).
 void RackDelay::highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept
 {
     auto& f = frames;
+    std::array<Biquad, 2> filter = feedbackHighPass;
     for (int k = from; k < to; ++k)
         for (int c = 0; c < channels; ++c)
         {
             const auto at = (size_t) k, ch = (size_t) c;
             const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
-            out[ch][at] = feedbackHighPass[ch].processSample (source);
+            out[ch][at] = filter[ch].processSample (source);
         }
+    feedbackHighPass = filter;
 }
 
 // Tone filter, fades, limiter and mix of the planned samples into the output.
@@ -794,10 +895,10 @@ void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
     auto& f = frames;
     std::array<Lane, 2> wet;
     filterTone (b.channels, count, wet);
+    shapeWet (b.channels, count, wet);
     for (int c = 0; c < b.channels; ++c)
     {
         const auto ch = (size_t) c;
-        shapeWet (c, count, wet[ch]);
         float* out = b.out[c] + start;
         for (int k = 0; k < count; ++k)
         {
@@ -811,60 +912,119 @@ void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
 }
 
 // The taps through the tone filters (darker through a synced division jump), the channels
-// side by side so that their recurrences overlap.
+// side by side so that their recurrences overlap, in runs of one cutoff.
 void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept
 {
     auto& f = frames;
-    for (int k = 0; k < count; ++k)
+    for (int c = 0; c < channels; ++c)
     {
-        const auto at = (size_t) k;
-        const float cutoff = f.darkTone[at] ? darkToneCutoffHz : toneCutoffHz;
+        const auto& tap = c == 0 ? f.y[0] : f.tap[1];
+        for (int k = 0; k < count; ++k)
+            filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
+    }
+    for (int from = 0; from < count;)
+    {
+        const bool dark = f.darkTone[(size_t) from];
+        int to = from + 1;
+        while (to < count && f.darkTone[(size_t) to] == dark)
+            ++to;
         for (int c = 0; c < channels; ++c)
-        {
-            const auto ch = (size_t) c;
-            setToneCutoff (c, cutoff);
-            filtered[ch][at] = toneFilter[ch].processSample (finiteOr ((c == 0 ? f.y[0] : f.tap[1])[at], 0.0f));
-        }
+            setToneCutoff (c, dark ? darkToneCutoffHz : toneCutoffHz);
+        std::array<orv::TptLowPass, 2> filter = toneFilter;
+        for (int k = from; k < to; ++k)
+            for (int c = 0; c < channels; ++c)
+                filtered[(size_t) c][(size_t) k] = filter[(size_t) c].processSample (filtered[(size_t) c][(size_t) k]);
+        toneFilter = filter;
+        from = to;
     }
 }
 
 // The filtered echoes faded, ducked, muted through a division jump and limited, in place.
-void RackDelay::shapeWet (int c, int count, Lane& x) noexcept
+void RackDelay::shapeWet (int channels, int count, std::array<Lane, 2>& x) noexcept
 {
     auto& f = frames;
-    const auto ch = (size_t) c;
-    for (int k = 0; k < count; ++k)
+    if (firstWetPending)
+        noteFirstWet (channels, count, x);
+    std::array<Lane, 2> wet, gain;
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k, ch = (size_t) c;
+            wet[ch][at] = x[ch][at] * f.fade[at] * f.duck[at];
+        }
+    // A division jump's sample is planned alone.
+    if (f.divisionJump[0])
     {
-        const auto at = (size_t) k;
-        const float filtered = x[at];
-        if (firstWetPending && std::fabs (filtered) > 1.0e-5f)
+        jassert (count == 1);
+        for (int c = 0; c < channels; ++c)
+            waitForZero (c, x[(size_t) c][0], wet[(size_t) c][0]);
+    }
+    // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < count; ++k)
         {
-            firstWetPending = false;
-            orv::setSmoothedTarget (wetFade, 1.0f);
+            const auto at = (size_t) k, ch = (size_t) c;
+            const float a = std::fabs (wet[ch][at]);
+            gain[ch][at] = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
         }
+    limit (channels, count, wet, gain, x);
+}
 
-        float wet = filtered * f.fade[at] * f.duck[at];
-        if (f.divisionJump[at])
-        {
-            const float prev = previousWet[ch];
-            if (waitingForZero[ch]
-                && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+// The first echo that is not silent starts the wet fade-in (from the next block on).
+void RackDelay::noteFirstWet (int channels, int count, const std::array<Lane, 2>& x) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        for (int k = 0; k < count; ++k)
+            if (std::fabs (x[(size_t) c][(size_t) k]) > 1.0e-5f)
             {
-                waitingForZero[ch] = false;
-                waitCounter[ch] = 0;
+                firstWetPending = false;
+                orv::setSmoothedTarget (wetFade, 1.0f);
+                return;
             }
-            wet *= f.mute[at];
-            previousWet[ch] = filtered;
-        }
+}
 
-        // Instant-attack limiter with a 200 ms release keeps the echoes below -0.01 dBFS.
-        const float a = std::fabs (wet);
-        const float g = a > ceiling ? ceiling / (a + 1.0e-12f) : 1.0f;
-        auto& lg = limiterGain[ch];
-        if (g < lg)
-            lg = g;
-        else
-            lg += release * (1.0f - lg);
-        x[at] = wet * lg;
+// A division jump's channel reopens at its first zero crossing (or a near-silent sample);
+// until then its echoes are muted.
+void RackDelay::waitForZero (int c, float filtered, float& wet) noexcept
+{
+    const auto ch = (size_t) c;
+    const float prev = previousWet[ch];
+    if (waitingForZero[ch]
+        && (std::fabs (filtered) < 1.0e-4f || (prev <= 0.0f && 0.0f < filtered) || (prev >= 0.0f && 0.0f > filtered)))
+    {
+        waitingForZero[ch] = false;
+        waitCounter[ch] = 0;
+    }
+    wet *= frames.mute[0];
+    previousWet[ch] = filtered;
+}
+
+// The limiter's gain follows each sample's limit at once and recovers towards 1; at rest at
+// 1 with nothing to limit, it stays there and the echoes pass unchanged.
+void RackDelay::limit (int channels, int count, const std::array<Lane, 2>& wet, const std::array<Lane, 2>& gain,
+                       std::array<Lane, 2>& out) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const auto ch = (size_t) c;
+        bool limiting = false;
+        for (int k = 0; k < count; ++k)
+            limiting |= gain[ch][(size_t) k] < 1.0f;
+        if (limiterGain[ch] == 1.0f && ! limiting)
+        {
+            std::copy (wet[ch].begin(), wet[ch].begin() + count, out[ch].begin());
+            continue;
+        }
+        float lg = limiterGain[ch];
+        for (int k = 0; k < count; ++k)
+        {
+            const auto at = (size_t) k;
+            if (gain[ch][at] < lg)
+                lg = gain[ch][at];
+            else
+                lg += release * (1.0f - lg);
+            out[ch][at] = wet[ch][at] * lg;
+        }
+        limiterGain[ch] = lg;
     }
 }

@@ -80,8 +80,9 @@ private:
     {
         std::array<Lane, 2> x, position, oldPosition, y, yOld, tap;
         Lane oldGain, newGain, feedbackGain, drive, feedbackScale, fade, duck, mute, haas, power, dryGain, wetGain;
+        Lane syncDip, divisionDip, k3;
         std::array<bool, subBlockLength> crossfading, divisionJump, darkTone;
-        float shortestPosition = 0.0f;
+        bool readsWithin = false; // a read position reaches back into the sub-block itself
 
         // The modulation's phases (wander 1 and 2, left and right LFO, the right LFO shifted
         // by its offset) and what scales them.
@@ -90,6 +91,8 @@ private:
             std::array<Lane, 5> angle;
             std::array<Lane, 2> depth;
             Lane wander, stereoAmount, maxPosition, base, crossfadeStart, crossfadeEnd;
+            std::array<Lane, 5> sine; // of the angles
+            Lane rightLfo;            // the right LFO between its own phase and the shifted one
         } modulation;
     };
 
@@ -105,12 +108,18 @@ private:
     void updateFeedbackHighPass (double fs) noexcept;
     void runSubBlock (const BlockInputs& b, int start, int count) noexcept;
     int planFrames (const BlockInputs& b, int start, int count) noexcept;
+    int planChangingFrames (const BlockInputs& b, int start, int count) noexcept;
+    bool plansSteadily (const BlockInputs& b) const noexcept;
+    int planSteadyFrames (const BlockInputs& b, int count) noexcept;
     bool nextFrameIsDivisionJump() const noexcept;
     void planFrame (const BlockInputs& b, int i, int k) noexcept;
+    void planLanes (const BlockInputs& b, int start, int count) noexcept;
+    void planMixGains (const Lane& mix, int count) noexcept;
     ReadStep stepReadPosition (const FrameParameters& F, double fs) noexcept;
     void startJump (const FrameParameters& F, double fs) noexcept;
     void planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept;
     void modulatePositions (int channels, int count) noexcept;
+    void positionsAround (int c, int count, const Lane& lfo) noexcept;
     void endFrame (bool crossfading, bool divisionJump, double fs) noexcept;
     void readTaps (int c, int from, int to) noexcept;
     void runHaas (int count) noexcept;
@@ -118,7 +127,11 @@ private:
     void highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept;
     void toneAndMix (const BlockInputs& b, int start, int count) noexcept;
     void filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept;
-    void shapeWet (int c, int count, Lane& x) noexcept;
+    void shapeWet (int channels, int count, std::array<Lane, 2>& x) noexcept;
+    void noteFirstWet (int channels, int count, const std::array<Lane, 2>& x) noexcept;
+    void waitForZero (int c, float filtered, float& wet) noexcept;
+    void limit (int channels, int count, const std::array<Lane, 2>& wet, const std::array<Lane, 2>& gain,
+                std::array<Lane, 2>& out) noexcept;
 
     int maximumBlockSize = 0;
     MainLine lineLeft, lineRight;

@@ -1,11 +1,14 @@
 // The rack delay: echo times (free and synced, every division, the 2 s limit), bounded
 // feedback at its maximum, the off fade ending in bit-exact pass-through, and a division
-// change that crossfades without a jump.
+// change that crossfades without a jump, faulty input samples.
 #include <gtest/gtest.h>
 
 #include "RackTestRig.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 using racktest::Rig;
 
@@ -318,4 +321,44 @@ TEST (RackDelay, AChannelCountChangeClearsTheRightLineHighPassAndHaasLine)
     for (size_t i = (size_t) rig.samples (0.005); i < r.size(); ++i)
         ASSERT_LT (std::abs (r[i]), 1.0e-6f) << "sample " << i;
     EXPECT_GT (*std::max_element (l.begin(), l.end()), 1.0e-3f) << "the left line keeps its echoes";
+}
+
+// A NaN or infinite input sample is taken as silence on the left and as the left sample on
+// the right, everywhere the delay uses it (its dry path, its lines, its feedback).
+TEST (RackDelay, NonFiniteInputCountsAsSilenceOrTheLeftSample)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto render = [] (std::vector<float> left, std::vector<float> right)
+    {
+        Rig rig (fs, 37);
+        auto& s = rig.snap;
+        s.delayRackOn = true;
+        s.delayRackTime = 30.0f;
+        s.delayRackFeedback = 1.2f;
+        s.delayRackMix = 0.6f;
+        s.delayRackModDepth = 0.7f;
+        s.delayRackStereoMode = true;
+        rig.run (left, right);
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+    std::vector<float> left ((size_t) (0.6 * fs), 0.0f), right = left;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = 0.3f * std::sin (0.01f * (float) i);
+        right[i] = 0.2f * std::cos (0.013f * (float) i);
+    }
+    auto faultyLeft = left, faultyRight = right, cleanLeft = left, cleanRight = right;
+    for (const size_t i : { 500, 4000, 4001, 12000 })
+    {
+        faultyLeft[i] = i % 2 == 0 ? nan : -inf;
+        cleanLeft[i] = 0.0f;
+        cleanRight[i] = 0.0f;
+        faultyRight[i] = inf; // and the right falls back on the (silenced) left
+        faultyRight[i + 7] = nan;
+        cleanRight[i + 7] = cleanLeft[i + 7];
+    }
+    const auto faulty = render (faultyLeft, faultyRight), clean = render (cleanLeft, cleanRight);
+    ASSERT_TRUE (std::all_of (faulty.begin(), faulty.end(), [] (float x) { return std::isfinite (x); }));
+    ASSERT_EQ (std::memcmp (faulty.data(), clean.data(), faulty.size() * sizeof (float)), 0);
 }
