@@ -1,4 +1,5 @@
 #include "DSP/FastMath.h"
+#include "DSP/CpuFeatures.h"
 
 #include <immintrin.h>
 
@@ -42,14 +43,8 @@ struct Lanes : Avx2Ops
 #pragma GCC pop_options
 #endif
 
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const bool useAvx2 = cpuHasAvx2();
+const bool useAvx2 = orv::cpuHasAvx2Fma();
 const BlockFn tanhImpl = useAvx2 ? +[] (const float* in, float* out, int n) noexcept { avx2::run<avx2::tanhLanes> (in, out, n); }
                                  : +[] (const float* in, float* out, int n) noexcept { sse2::run<sse2::tanhLanes> (in, out, n); };
 const BlockFn sinImpl = useAvx2 ? +[] (const float* in, float* out, int n) noexcept { avx2::run<avx2::sinLanes> (in, out, n); }

@@ -1,4 +1,5 @@
 #include "DSP/FastMathExactBlock.h"
+#include "DSP/CpuFeatures.h"
 
 #include <immintrin.h>
 
@@ -44,14 +45,8 @@ struct Lanes : Avx2Ops
 #pragma GCC pop_options
 #endif
 
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const BlockFn tanhImpl = cpuHasAvx2()
+const BlockFn tanhImpl = orv::cpuHasAvx2()
                              ? +[] (const float* in, float* out, int n) noexcept { exactAvx2::run<exactAvx2::tanhLanes> (in, out, n); }
                              : +[] (const float* in, float* out, int n) noexcept { exactSse2::run<exactSse2::tanhLanes> (in, out, n); };
 } // namespace

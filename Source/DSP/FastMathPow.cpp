@@ -1,4 +1,5 @@
 #include "DSP/FastMathPow.h"
+#include "DSP/CpuFeatures.h"
 
 #include <immintrin.h>
 
@@ -104,14 +105,8 @@ struct D
 #pragma GCC pop_options
 #endif
 
-bool cpuHasAvx2Fma() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const bool useAvx2 = cpuHasAvx2Fma();
+const bool useAvx2 = orv::cpuHasAvx2Fma();
 } // namespace
 
 void powBlock (const float* x, float y, float* out, int n) noexcept

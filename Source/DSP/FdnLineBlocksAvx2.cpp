@@ -3,6 +3,7 @@
 // order as the SSE2 forms in FdnLineBlocks.h (no FMA: the target adds AVX2 only), so the
 // same bits; what is left of a sub-block after the last eight goes to those forms.
 #include "DSP/FdnLineBlocks.h"
+#include "DSP/CpuFeatures.h"
 
 #include <immintrin.h>
 
@@ -138,14 +139,5 @@ int diffuserEights (const float* read, float g, float* x, float* written, int n)
 
 namespace orv::fdn::avx2
 {
-namespace
-{
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2");
-}
-} // namespace
-
-bool enabled = cpuHasAvx2();
+bool enabled = orv::cpuHasAvx2();
 } // namespace orv::fdn::avx2

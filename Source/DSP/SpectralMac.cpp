@@ -1,4 +1,5 @@
 #include "DSP/SpectralMac.h"
+#include "DSP/CpuFeatures.h"
 
 #include <immintrin.h>
 
@@ -115,14 +116,8 @@ __attribute__ ((target ("avx2,fma"))) void multiplyAvx2 (float* accRe, float* ac
     }
 }
 
-bool cpuHasAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const bool useAvx2 = cpuHasAvx2();
+const bool useAvx2 = orv::cpuHasAvx2Fma();
 const AccumulateFn accumulateImpl = useAvx2 ? accumulateAvx2 : accumulateSse2;
 const MultiplyFn multiplyImpl = useAvx2 ? multiplyAvx2 : multiplySse2;
 } // namespace
