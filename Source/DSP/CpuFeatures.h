@@ -17,4 +17,11 @@ inline bool cpuHasAvx2Fma() noexcept
 {
     return cpuHasAvx2() && __builtin_cpu_supports ("fma");
 }
+
+// 512-bit lanes, where using them does not slow the core down: the processors that drop
+// their clock for 512-bit arithmetic (before Ice Lake) lack VBMI2.
+inline bool cpuHasAvx512Fma() noexcept
+{
+    return cpuHasAvx2Fma() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vbmi2");
+}
 } // namespace orv

@@ -3,6 +3,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace orv
 {
 namespace
@@ -56,113 +58,6 @@ void multiplySse2 (float* accRe, float* accIm, const float* x, const float* h, c
     }
 }
 
-__attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (float* accRe, float* accIm, const float* const* x,
-                                                           const float* const* h, int count, int bins,
-                                                           int stride) noexcept
-{
-    int b = 0;
-    // Sixteen bins per step while they last, then eight.
-    for (; b + 16 <= bins; b += 16)
-    {
-        __m256 r0 = _mm256_load_ps (accRe + b), r1 = _mm256_load_ps (accRe + b + 8);
-        __m256 i0 = _mm256_load_ps (accIm + b), i1 = _mm256_load_ps (accIm + b + 8);
-        for (int j = 0; j < count; ++j)
-        {
-            const float* xr = x[j] + b;
-            const float* xi = xr + stride;
-            const float* hr = h[j] + b;
-            const float* hi = hr + stride;
-            const __m256 xr0 = _mm256_load_ps (xr), xr1 = _mm256_load_ps (xr + 8);
-            const __m256 xi0 = _mm256_load_ps (xi), xi1 = _mm256_load_ps (xi + 8);
-            const __m256 hr0 = _mm256_load_ps (hr), hr1 = _mm256_load_ps (hr + 8);
-            const __m256 hi0 = _mm256_load_ps (hi), hi1 = _mm256_load_ps (hi + 8);
-            r0 = _mm256_fnmadd_ps (xi0, hi0, _mm256_fmadd_ps (xr0, hr0, r0));
-            r1 = _mm256_fnmadd_ps (xi1, hi1, _mm256_fmadd_ps (xr1, hr1, r1));
-            i0 = _mm256_fmadd_ps (xi0, hr0, _mm256_fmadd_ps (xr0, hi0, i0));
-            i1 = _mm256_fmadd_ps (xi1, hr1, _mm256_fmadd_ps (xr1, hi1, i1));
-        }
-        _mm256_store_ps (accRe + b, r0);
-        _mm256_store_ps (accRe + b + 8, r1);
-        _mm256_store_ps (accIm + b, i0);
-        _mm256_store_ps (accIm + b + 8, i1);
-    }
-    for (; b < bins; b += 8)
-    {
-        __m256 r = _mm256_load_ps (accRe + b), i = _mm256_load_ps (accIm + b);
-        for (int j = 0; j < count; ++j)
-        {
-            const float* xr = x[j] + b;
-            const float* hr = h[j] + b;
-            const __m256 vxr = _mm256_load_ps (xr), vxi = _mm256_load_ps (xr + stride);
-            const __m256 vhr = _mm256_load_ps (hr), vhi = _mm256_load_ps (hr + stride);
-            r = _mm256_fnmadd_ps (vxi, vhi, _mm256_fmadd_ps (vxr, vhr, r));
-            i = _mm256_fmadd_ps (vxi, vhr, _mm256_fmadd_ps (vxr, vhi, i));
-        }
-        _mm256_store_ps (accRe + b, r);
-        _mm256_store_ps (accIm + b, i);
-    }
-}
-
-// r + i·j += x · (h at hr, its imaginary parts a stride on), as accumulateAvx2 does it.
-__attribute__ ((target ("avx2,fma"))) inline void macStep (__m256& r, __m256& i, __m256 xr, __m256 xi, const float* hr,
-                                                           int stride) noexcept
-{
-    const __m256 vhr = _mm256_load_ps (hr), vhi = _mm256_load_ps (hr + stride);
-    r = _mm256_fnmadd_ps (xi, vhi, _mm256_fmadd_ps (xr, vhr, r));
-    i = _mm256_fmadd_ps (xi, vhr, _mm256_fmadd_ps (xr, vhi, i));
-}
-
-// The loop is bound by its loads: here each input spectrum is loaded once for both sums.
-// Per bin and sum, the same operations in the same order as accumulateAvx2.
-__attribute__ ((target ("avx2,fma"))) void accumulatePairAvx2 (const SpectrumSums& acc, const float* const* x,
-                                                               const float* const* h, const float* const* g,
-                                                               int count, int bins, int stride) noexcept
-{
-    // Sixteen bins per step (eight sums in registers) while they last, then eight.
-    int b = 0;
-    for (; b + 16 <= bins; b += 16)
-    {
-        __m256 r0 = _mm256_load_ps (acc.aRe + b), r1 = _mm256_load_ps (acc.aRe + b + 8);
-        __m256 i0 = _mm256_load_ps (acc.aIm + b), i1 = _mm256_load_ps (acc.aIm + b + 8);
-        __m256 s0 = _mm256_load_ps (acc.bRe + b), s1 = _mm256_load_ps (acc.bRe + b + 8);
-        __m256 k0 = _mm256_load_ps (acc.bIm + b), k1 = _mm256_load_ps (acc.bIm + b + 8);
-        for (int j = 0; j < count; ++j)
-        {
-            const float* xr = x[j] + b;
-            const __m256 xr0 = _mm256_load_ps (xr), xr1 = _mm256_load_ps (xr + 8);
-            const __m256 xi0 = _mm256_load_ps (xr + stride), xi1 = _mm256_load_ps (xr + stride + 8);
-            macStep (r0, i0, xr0, xi0, h[j] + b, stride);
-            macStep (r1, i1, xr1, xi1, h[j] + b + 8, stride);
-            macStep (s0, k0, xr0, xi0, g[j] + b, stride);
-            macStep (s1, k1, xr1, xi1, g[j] + b + 8, stride);
-        }
-        _mm256_store_ps (acc.aRe + b, r0);
-        _mm256_store_ps (acc.aRe + b + 8, r1);
-        _mm256_store_ps (acc.aIm + b, i0);
-        _mm256_store_ps (acc.aIm + b + 8, i1);
-        _mm256_store_ps (acc.bRe + b, s0);
-        _mm256_store_ps (acc.bRe + b + 8, s1);
-        _mm256_store_ps (acc.bIm + b, k0);
-        _mm256_store_ps (acc.bIm + b + 8, k1);
-    }
-    for (; b < bins; b += 8)
-    {
-        __m256 r = _mm256_load_ps (acc.aRe + b), i = _mm256_load_ps (acc.aIm + b);
-        __m256 s = _mm256_load_ps (acc.bRe + b), k = _mm256_load_ps (acc.bIm + b);
-        for (int j = 0; j < count; ++j)
-        {
-            const float* xr = x[j] + b;
-            const __m256 vxr = _mm256_load_ps (xr), vxi = _mm256_load_ps (xr + stride);
-            macStep (r, i, vxr, vxi, h[j] + b, stride);
-            macStep (s, k, vxr, vxi, g[j] + b, stride);
-        }
-        _mm256_store_ps (acc.aRe + b, r);
-        _mm256_store_ps (acc.aIm + b, i);
-        _mm256_store_ps (acc.bRe + b, s);
-        _mm256_store_ps (acc.bIm + b, k);
-    }
-}
-
 // Without AVX2 the pair is two single sums.
 void accumulatePairSse2 (const SpectrumSums& acc, const float* const* x, const float* const* h,
                          const float* const* g, int count, int bins, int stride) noexcept
@@ -186,30 +81,141 @@ __attribute__ ((target ("avx2,fma"))) void multiplyAvx2 (float* accRe, float* ac
     }
 }
 
+// Everything up to the matching pop is compiled for AVX2 with FMA.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target ("avx2,fma")
+#endif
+namespace avx2
+{
+struct Ops
+{
+    using V = __m256;
+    static constexpr int width = 8;
+    static V load (const float* p) noexcept { return _mm256_load_ps (p); }
+    static void store (float* p, V v) noexcept { _mm256_store_ps (p, v); }
+    static V fmadd (V a, V b, V c) noexcept { return _mm256_fmadd_ps (a, b, c); }
+    static V fnmadd (V a, V b, V c) noexcept { return _mm256_fnmadd_ps (a, b, c); }
+};
+#include "DSP/SpectralMacLanes.inc"
+} // namespace avx2
+
+void accumulateAvx2 (float* accRe, float* accIm, const float* const* x, const float* const* h, int count, int bins,
+                     int stride) noexcept
+{
+    avx2::accumulateRange (accRe, accIm, x, h, count, 0, bins, stride);
+}
+
+void accumulatePairAvx2 (const SpectrumSums& acc, const float* const* x, const float* const* h,
+                         const float* const* g, int count, int bins, int stride) noexcept
+{
+    avx2::accumulatePairRange (acc, x, h, g, count, 0, bins, stride);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// The same loops sixteen bins wide, for processors with 512-bit lanes.
+#if defined(__clang__)
+#pragma clang attribute push (__attribute__ ((target ("avx512f,avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target ("avx512f,avx2,fma")
+#endif
+namespace avx512
+{
+// The bins past the last sixteen, eight-wide, compiled in this region so that they inline.
+namespace half
+{
+using Ops = avx2::Ops;
+#include "DSP/SpectralMacLanes.inc"
+} // namespace half
+
+struct Ops
+{
+    using V = __m512;
+    static constexpr int width = 16;
+    // The spectra are only 32-byte aligned.
+    static V load (const float* p) noexcept { return _mm512_loadu_ps (p); }
+    static void store (float* p, V v) noexcept { _mm512_storeu_ps (p, v); }
+    static V fmadd (V a, V b, V c) noexcept { return _mm512_fmadd_ps (a, b, c); }
+    static V fnmadd (V a, V b, V c) noexcept { return _mm512_fnmadd_ps (a, b, c); }
+};
+#include "DSP/SpectralMacLanes.inc"
+} // namespace avx512
+
+void accumulateAvx512 (float* accRe, float* accIm, const float* const* x, const float* const* h, int count,
+                       int bins, int stride) noexcept
+{
+    const int wide = bins - bins % 16;
+    avx512::accumulateRange (accRe, accIm, x, h, count, 0, wide, stride);
+    avx512::half::accumulateRange (accRe, accIm, x, h, count, wide, bins, stride);
+}
+
+void accumulatePairAvx512 (const SpectrumSums& acc, const float* const* x, const float* const* h,
+                           const float* const* g, int count, int bins, int stride) noexcept
+{
+    const int wide = bins - bins % 16;
+    avx512::accumulatePairRange (acc, x, h, g, count, 0, wide, stride);
+    avx512::half::accumulatePairRange (acc, x, h, g, count, wide, bins, stride);
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+struct Forms
+{
+    AccumulateFn accumulate;
+    AccumulatePairFn accumulatePair;
+    MultiplyFn multiply;
+    int lanes;
+};
+
+constexpr Forms sse2Forms { accumulateSse2, accumulatePairSse2, multiplySse2, 4 };
+constexpr Forms avx2Forms { accumulateAvx2, accumulatePairAvx2, multiplyAvx2, 8 };
+constexpr Forms avx512Forms { accumulateAvx512, accumulatePairAvx512, multiplyAvx2, 16 };
+
 // Chosen before main, so the audio thread never runs a guarded initialiser.
-const bool useAvx2 = orv::cpuHasAvx2Fma();
-const AccumulateFn accumulateImpl = useAvx2 ? accumulateAvx2 : accumulateSse2;
-const AccumulatePairFn accumulatePairImpl = useAvx2 ? accumulatePairAvx2 : accumulatePairSse2;
-const MultiplyFn multiplyImpl = useAvx2 ? multiplyAvx2 : multiplySse2;
+const int widestLanes = orv::cpuHasAvx512Fma() ? 16 : orv::cpuHasAvx2Fma() ? 8 : 4;
+
+Forms formsFor (int lanes) noexcept
+{
+    lanes = std::min (lanes, widestLanes);
+    return lanes >= 16 ? avx512Forms : lanes >= 8 ? avx2Forms : sse2Forms;
+}
+
+Forms forms = formsFor (widestLanes);
 } // namespace
 
 void accumulateSpectra (float* accRe, float* accIm, const float* const* x, const float* const* h, int count,
                         int bins, int stride) noexcept
 {
-    accumulateImpl (accRe, accIm, x, h, count, bins, stride);
+    forms.accumulate (accRe, accIm, x, h, count, bins, stride);
 }
 
 void accumulateSpectraPair (const SpectrumSums& acc, const float* const* x, const float* const* h,
                             const float* const* g, int count, int bins, int stride) noexcept
 {
-    accumulatePairImpl (acc, x, h, g, count, bins, stride);
+    forms.accumulatePair (acc, x, h, g, count, bins, stride);
 }
 
 void multiplySpectra (float* accRe, float* accIm, const float* x, const float* h, const float* acc0Re,
                       const float* acc0Im, int bins, int stride) noexcept
 {
-    multiplyImpl (accRe, accIm, x, h, acc0Re, acc0Im, bins, stride);
+    forms.multiply (accRe, accIm, x, h, acc0Re, acc0Im, bins, stride);
 }
 
-bool spectralMacUsesAvx2() noexcept { return useAvx2; }
+int spectralMacLanes() noexcept { return forms.lanes; }
+
+int limitSpectralMacLanes (int lanes) noexcept
+{
+    forms = formsFor (lanes);
+    return forms.lanes;
+}
 } // namespace orv

@@ -1,6 +1,7 @@
 // Complex multiply-accumulate over split spectra (real parts, then at `stride` floats the
 // imaginary parts), the inner loop of partitioned convolution. SSE2 everywhere; AVX2 with
-// FMA where the processor has it, chosen once at start-up.
+// FMA where the processor has it, and the sums sixteen bins wide where it also has 512-bit
+// lanes (the same bits as AVX2), chosen once at start-up.
 #pragma once
 
 namespace orv
@@ -26,6 +27,10 @@ void accumulateSpectraPair (const SpectrumSums& acc, const float* const* x, cons
 void multiplySpectra (float* accRe, float* accIm, const float* x, const float* h, const float* acc0Re,
                       const float* acc0Im, int bins, int stride) noexcept;
 
-// True when the AVX2/FMA loops run (for reports and tests).
-bool spectralMacUsesAvx2() noexcept;
+// The lanes the loops run in: 4 (SSE2, separate multiplies and adds), 8 (AVX2 with FMA) or
+// 16 (512-bit, the same bits as 8).
+int spectralMacLanes() noexcept;
+// Tests: at most `lanes` from now on (never more than the processor has); the lanes now
+// used. Not while another thread runs the loops.
+int limitSpectralMacLanes (int lanes) noexcept;
 } // namespace orv
