@@ -440,18 +440,25 @@ void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcep
     {
         for (int c = 0; c < b.channels; ++c)
             readTaps (c, 0, count);
+        if (b.channels >= 2)
+            runHaas (count);
+        filterTaps (b.channels, count, true);
         feedBack (b.channels, 0, count);
     }
     else
+    {
         for (int k = 0; k < count; ++k)
         {
             for (int c = 0; c < b.channels; ++c)
                 readTaps (c, k, k + 1);
+            highPassFeedback (b.channels, k, k + 1);
             feedBack (b.channels, k, k + 1);
         }
-    if (b.channels >= 2)
-        runHaas (count);
-    toneAndMix (b, start, count);
+        if (b.channels >= 2)
+            runHaas (count);
+        filterTaps (b.channels, count, false);
+    }
+    shapeAndMix (b, start, count);
     if (frames.divisionJump[0])
         endFrame (frames.crossfading[0], true, b.fs);
 }
@@ -848,13 +855,12 @@ void RackDelay::runHaas (int count) noexcept
     }
 }
 
-// The feedback path of planned samples [from, to): high-passed, driven, soft-clipped and
-// written back with the input. A division jump feeds back only the old tap.
+// The feedback path of planned samples [from, to), once high-passed: driven, soft-clipped and
+// written back with the input.
 void RackDelay::feedBack (int channels, int from, int to) noexcept
 {
     auto& f = frames;
-    std::array<Lane, 2> v;
-    highPassFeedback (channels, from, to, v);
+    auto& v = f.highPassed;
     for (int c = 0; c < channels; ++c)
     {
         auto& w = v[(size_t) c];
@@ -873,28 +879,20 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
         lineRight.skipBlock (0, v[1].data() + from, to - from);
 }
 
-// The taps fed back, through each channel's high-pass (the one recurrence of the path; the
-// filters copied in and out so that their states stay in registers).
-void RackDelay::highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept
+// The taps fed back through each channel's high-pass, the one recurrence of the path.
+void RackDelay::highPassFeedback (int channels, int from, int to) noexcept
 {
-    auto& f = frames;
-    std::array<Biquad, 2> filter = feedbackHighPass;
-    for (int k = from; k < to; ++k)
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto at = (size_t) k, ch = (size_t) c;
-            const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
-            out[ch][at] = filter[ch].processSample (source);
-        }
-    feedbackHighPass = filter;
+    if (channels >= 2)
+        filterRun<2, false, true> (from, to);
+    else
+        filterRun<1, false, true> (from, to);
 }
 
-// Tone filter, fades, limiter and mix of the planned samples into the output.
-void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
+// Fades, limiter and mix of the filtered taps of the planned samples into the output.
+void RackDelay::shapeAndMix (const BlockInputs& b, int start, int count) noexcept
 {
     auto& f = frames;
-    std::array<Lane, 2> wet;
-    filterTone (b.channels, count, wet);
+    auto& wet = f.filtered;
     shapeWet (b.channels, count, wet);
     for (int c = 0; c < b.channels; ++c)
     {
@@ -911,16 +909,17 @@ void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
     }
 }
 
-// The taps through the tone filters (darker through a synced division jump), the channels
-// side by side so that their recurrences overlap, in runs of one cutoff.
-void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept
+// The taps through the tone filters (darker through a synced division jump) in runs of one
+// cutoff; withFeedback, the feedback's high-passes in the same pass, so that the recurrences
+// of both channels and both paths overlap.
+void RackDelay::filterTaps (int channels, int count, bool withFeedback) noexcept
 {
     auto& f = frames;
     for (int c = 0; c < channels; ++c)
     {
         const auto& tap = c == 0 ? f.y[0] : f.tap[1];
         for (int k = 0; k < count; ++k)
-            filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
+            f.filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
     }
     for (int from = 0; from < count;)
     {
@@ -930,13 +929,40 @@ void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filter
             ++to;
         for (int c = 0; c < channels; ++c)
             setToneCutoff (c, dark ? darkToneCutoffHz : toneCutoffHz);
-        std::array<orv::TptLowPass, 2> filter = toneFilter;
-        for (int k = from; k < to; ++k)
-            for (int c = 0; c < channels; ++c)
-                filtered[(size_t) c][(size_t) k] = filter[(size_t) c].processSample (filtered[(size_t) c][(size_t) k]);
-        toneFilter = filter;
+        if (channels >= 2)
+            withFeedback ? filterRun<2, true, true> (from, to) : filterRun<2, true, false> (from, to);
+        else
+            withFeedback ? filterRun<1, true, true> (from, to) : filterRun<1, true, false> (from, to);
         from = to;
     }
+}
+
+// The tone filters over the sanitised taps and the feedback's high-passes over the taps (a
+// division jump, always planned alone, feeds back only the old tap) of planned samples
+// [from, to). Each filter is held in a local of its own so that its state stays in registers.
+template <int Channels, bool Tone, bool Feedback>
+void RackDelay::filterRun (int from, int to) noexcept
+{
+    auto& f = frames;
+    orv::TptLowPass toneLeft = toneFilter[0], toneRight = toneFilter[1];
+    Biquad highLeft = feedbackHighPass[0], highRight = feedbackHighPass[1];
+    const auto& source = f.divisionJump[(size_t) from] ? f.yOld : f.y;
+    for (int k = from; k < to; ++k)
+    {
+        const auto at = (size_t) k;
+        if constexpr (Tone)
+            f.filtered[0][at] = toneLeft.processSample (f.filtered[0][at]);
+        if constexpr (Feedback)
+            f.highPassed[0][at] = highLeft.processSample (source[0][at]);
+        if constexpr (Tone && Channels >= 2)
+            f.filtered[1][at] = toneRight.processSample (f.filtered[1][at]);
+        if constexpr (Feedback && Channels >= 2)
+            f.highPassed[1][at] = highRight.processSample (source[1][at]);
+    }
+    if constexpr (Tone)
+        toneFilter = { toneLeft, toneRight };
+    if constexpr (Feedback)
+        feedbackHighPass = { highLeft, highRight };
 }
 
 // The filtered echoes faded, ducked, muted through a division jump and limited, in place.

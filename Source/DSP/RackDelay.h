@@ -79,6 +79,7 @@ private:
     struct Frames
     {
         std::array<Lane, 2> x, position, oldPosition, y, yOld, tap;
+        std::array<Lane, 2> highPassed, filtered; // the taps through the feedback's high-passes, the tone filters
         Lane oldGain, newGain, feedbackGain, drive, feedbackScale, fade, duck, mute, haas, power, dryGain, wetGain;
         Lane syncDip, divisionDip, k3;
         std::array<bool, subBlockLength> crossfading, divisionJump, darkTone;
@@ -124,9 +125,11 @@ private:
     void readTaps (int c, int from, int to) noexcept;
     void runHaas (int count) noexcept;
     void feedBack (int channels, int from, int to) noexcept;
-    void highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept;
-    void toneAndMix (const BlockInputs& b, int start, int count) noexcept;
-    void filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept;
+    void highPassFeedback (int channels, int from, int to) noexcept;
+    void filterTaps (int channels, int count, bool withFeedback) noexcept;
+    template <int Channels, bool Tone, bool Feedback>
+    void filterRun (int from, int to) noexcept;
+    void shapeAndMix (const BlockInputs& b, int start, int count) noexcept;
     void shapeWet (int channels, int count, std::array<Lane, 2>& x) noexcept;
     void noteFirstWet (int channels, int count, const std::array<Lane, 2>& x) noexcept;
     void waitForZero (int c, float filtered, float& wet) noexcept;
