@@ -1,8 +1,9 @@
 #pragma once
 
 // The run-time checks that choose between the SSE2 baseline and the AVX2 forms.
-// Callers keep the answer in a namespace-scope constant, so the audio thread
-// never asks (nor runs a guarded initialiser).
+// Callers keep the answer in a namespace-scope variable set before main (tests may flip
+// the reverb's to reach its SSE2 forms), so the audio thread never asks nor runs a guarded
+// initialiser.
 namespace orv
 {
 inline bool cpuHasAvx2() noexcept

@@ -9,13 +9,15 @@ namespace
 {
 using BlockFn = void (*) (const float*, float*, int) noexcept;
 
+// min keeps a NaN in its first operand (minps answers its second), so tanh (NaN) is NaN
+// and a NaN is left for the sample guards to silence, not turned into full scale.
 namespace sse2
 {
 #include "DSP/FastMathSse2Ops.inc"
 struct Lanes : Sse2Ops
 {
     static V madd (V a, V b, V c) { return _mm_add_ps (_mm_mul_ps (a, b), c); }
-    static V min (V a, V b) { return _mm_min_ps (a, b); }
+    static V min (V a, V b) { return _mm_min_ps (b, a); }
 };
 #include "DSP/FastMathLanes.inc"
 } // namespace sse2
@@ -33,7 +35,7 @@ namespace avx2
 struct Lanes : Avx2Ops
 {
     static V madd (V a, V b, V c) { return _mm256_fmadd_ps (a, b, c); }
-    static V min (V a, V b) { return _mm256_min_ps (a, b); }
+    static V min (V a, V b) { return _mm256_min_ps (b, a); }
 };
 #include "DSP/FastMathLanes.inc"
 } // namespace avx2

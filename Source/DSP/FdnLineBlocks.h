@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace orv::fdn
 {
@@ -90,6 +92,9 @@ int readFractionalEights (const FdnDelayLine& line, int firstWrite, const float*
 // The same at one delay held over the sub-block, already clamped and finite (see delayHeld).
 template <bool Clamp8>
 int readHeldEights (const FdnDelayLine& line, int firstWrite, float held, float* out, int n) noexcept;
+// readSteps (below) in eight lanes.
+template <bool Clamp8>
+int readStepEights (const float* from, float fraction, float* out, int n) noexcept;
 int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept;
 // A diffuser stage's arithmetic: y = read - g x into x, clamp8f (g y + x) into written.
 int diffuserEights (const float* read, float g, float* x, float* written, int n) noexcept;
@@ -138,6 +143,79 @@ inline bool delayHeld (const float* delays, int n) noexcept
     for (; i < n; ++i)
         rest = rest && delays[i] == delays[0];
     return rest && _mm_movemask_ps (same) == 0xF;
+}
+
+// The sign and exponent bits of x: floats that share them lie in one binade.
+inline uint32_t binadeOf (float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits >> 23;
+}
+
+// A run of reads at a held delay that step by one sample: the first read's index and the
+// fraction every read of the run shares.
+struct HeldSteps
+{
+    int index = 0;
+    float fraction = 0.0f;
+};
+
+// Reads at a held delay with the write index stepping by one from w over count samples (no
+// wrap between, a line of at most 2^23 samples) step by one sample with one fraction when
+// their positions, after the wrap-around add, lie in one binade and no read reaches the
+// line's last sample. A position below 0 before the add is exact (the write index is less
+// than the delay), and below 2^23 float rounding within one binade is the same at every
+// whole-sample offset: so each position is the first plus its offset, exactly. A run whose
+// positions cross 0 before the add reaches the line's end, so it is never taken.
+inline bool heldSteps (int length, int w, int count, float held, HeldSteps& steps) noexcept
+{
+    const float p0 = (float) w - held, p1 = (float) (w + count - 1) - held;
+    const float q0 = p0 < 0.0f ? p0 + (float) length : p0;
+    const float q1 = p1 < 0.0f ? p1 + (float) length : p1;
+    if (binadeOf (q0) != binadeOf (q1))
+        return false;
+    steps.index = (int) q0;
+    steps.fraction = q0 - (float) steps.index;
+    return steps.index + count + 1 <= length;
+}
+
+// out[i] = from[i] + fraction (from[i + 1] - from[i]) for i < n, clamp8f'd when Clamp8: the
+// reads of a run that steps by one sample.
+template <bool Clamp8>
+inline void readSteps (const float* from, float fraction, float* out, int n) noexcept
+{
+    int i = avx2::enabled ? avx2::readStepEights<Clamp8> (from, fraction, out, n) : 0;
+    const __m128 f = _mm_set1_ps (fraction);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps (from + i);
+        const __m128 y = _mm_add_ps (a, _mm_mul_ps (f, _mm_sub_ps (_mm_loadu_ps (from + i + 1), a)));
+        _mm_storeu_ps (out + i, Clamp8 ? lanes::clamp8 (y) : y);
+    }
+    for (; i < n; ++i)
+    {
+        const float y = from[i] + fraction * (from[i + 1] - from[i]);
+        out[i] = Clamp8 ? clamp8f (y) : y;
+    }
+}
+
+// readFractionalBlock at the held delay when the sub-block's reads, before and after the
+// write index wraps, each step by one sample (see heldSteps); false, reading nothing, if not.
+template <bool Clamp8>
+inline bool readHeldInSteps (const FdnDelayLine& line, int firstWrite, float held, float* out, int n) noexcept
+{
+    const int length = line.length;
+    const int toEnd = std::min (n, length - firstWrite);
+    HeldSteps before, after;
+    if (length > (1 << 23) || ! heldSteps (length, firstWrite, toEnd, held, before)
+        || (toEnd < n && ! heldSteps (length, 0, n - toEnd, held, after)))
+        return false;
+    const float* buf = line.buffer.data();
+    readSteps<Clamp8> (buf + before.index, before.fraction, out, toEnd);
+    if (toEnd < n)
+        readSteps<Clamp8> (buf + after.index, after.fraction, out + toEnd, n - toEnd);
+    return true;
 }
 
 namespace lanes
@@ -209,6 +287,8 @@ inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const
     if (lanesFit && n > 0 && delayHeld (delays, n))
     {
         const float held = orv::math::clampf (delays[0], 1.0f, (float) (length - 3));
+        if (readHeldInSteps<Clamp8> (line, firstWrite, held, out, n))
+            return;
         i = avx2::enabled ? avx2::readHeldEights<Clamp8> (line, firstWrite, held, out, n) : 0;
         for (; i + 4 <= n; i += 4)
             lanes::readFour<Clamp8, true> (buf, length, firstWrite, delays, held, out, i);

@@ -102,6 +102,23 @@ template int readFractionalEights<false> (const FdnDelayLine&, int, const float*
 template int readHeldEights<true> (const FdnDelayLine&, int, float, float*, int) noexcept;
 template int readHeldEights<false> (const FdnDelayLine&, int, float, float*, int) noexcept;
 
+template <bool Clamp8>
+int readStepEights (const float* from, float fraction, float* out, int n) noexcept
+{
+    const V f = set (fraction);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const V a = _mm256_loadu_ps (from + i);
+        const V y = _mm256_add_ps (a, _mm256_mul_ps (f, _mm256_sub_ps (_mm256_loadu_ps (from + i + 1), a)));
+        _mm256_storeu_ps (out + i, Clamp8 ? clamp8 (y) : y);
+    }
+    return i;
+}
+
+template int readStepEights<true> (const float*, float, float*, int) noexcept;
+template int readStepEights<false> (const float*, float, float*, int) noexcept;
+
 int allpassEights (const float* read, const float* g, float* x, float* written, int n) noexcept
 {
     int i = 0;

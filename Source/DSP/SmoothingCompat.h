@@ -26,7 +26,9 @@ inline bool sameSmoothedTarget (float a, float b) noexcept
 template <typename SmoothingType>
 inline void setSmoothedTarget (juce::SmoothedValue<float, SmoothingType>& ramp, float newTarget) noexcept
 {
-    if (sameSmoothedTarget (newTarget, ramp.getTargetValue()))
+    // The equal case first: most calls pass an unchanged target, and it needs no arithmetic.
+    const float current = ramp.getTargetValue();
+    if (newTarget == current || sameSmoothedTarget (newTarget, current))
         return;
     ramp.setTargetValue (newTarget);
 }

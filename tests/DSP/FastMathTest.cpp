@@ -70,6 +70,21 @@ TEST (FastMath, TanhBlockHandlesAnyLengthInPlace)
     }
 }
 
+// A NaN stays NaN in every lane and in the tail, so the sample guards silence it rather than
+// hearing a full-scale sample.
+TEST (FastMath, TanhBlockKeepsNaN)
+{
+    for (auto* block : { &orv::tanhBlock, &orv::tanhBlockBaseline })
+        for (int at = 0; at < 11; ++at)
+        {
+            std::vector<float> x (11, 0.5f);
+            x[(size_t) at] = (at % 2 == 0 ? 1.0f : -1.0f) * NAN;
+            block (x.data(), x.data(), (int) x.size());
+            for (int i = 0; i < 11; ++i)
+                EXPECT_EQ (std::isnan (x[(size_t) i]), i == at) << "NaN at " << at << ", sample " << i;
+        }
+}
+
 // The exact block is the scalar function bit for bit (every float up to 12 in magnitude by
 // probes, beyond, infinities and odd lengths), so a loop can move to it with no change of sound.
 TEST (FastMath, ExactTanhBlockIsTheScalarBitForBit)

@@ -5,6 +5,7 @@
 
 #include "DSP/FdnLineBlocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -115,6 +116,42 @@ TEST (FdnLineBlocks, HeldDelayReadGivesTheSampleReadsBits)
                     }
             }
     });
+}
+
+namespace
+{
+// readFractionalBlock at one delay held over n samples against readFractionalAt, bit for bit.
+void expectHeldReadsAsSampleReads (const FdnDelayLine& line, int firstWrite, float delay, int n)
+{
+    float held[maxBlock], got[maxBlock];
+    std::fill (held, held + n, delay);
+    readFractionalBlock<true> (line, firstWrite, held, got, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const int w = (firstWrite + i) % line.length;
+        ASSERT_EQ (bits (got[i]), bits (clamp8f (readFractionalAt (line, w, delay))))
+            << "length " << line.length << " write " << w << " delay " << delay;
+    }
+}
+} // namespace
+
+TEST (FdnLineBlocks, HeldReadsStepBySamplesOnlyWhereFloatPositionsDo)
+{
+    forEachLaneWidth ([] {
+        // Every write position, so every binade edge and the wrap, at delays whose fractions
+        // use the whole mantissa.
+        const auto line = filledLine (4999, 0, 11u);
+        for (int firstWrite = 0; firstWrite < line.length; ++firstWrite)
+            for (float delay : { 1.0000001f, 12.7f, 31.3f, 1000.3f, 2047.9f, 4093.77f })
+                expectHeldReadsAsSampleReads (line, firstWrite, delay, maxBlock);
+    });
+    // Past 2^23 positions are whole samples and halves round to even, so a held read no
+    // longer steps by one sample.
+    FdnDelayLine longLine;
+    longLine.allocate ((1 << 23) + 64);
+    for (int i = longLine.length - 80; i < longLine.length; ++i)
+        longLine.buffer[(size_t) i] = 0.1f * (float) (i % 7);
+    forEachLaneWidth ([&longLine] { expectHeldReadsAsSampleReads (longLine, (1 << 23) + 8, 1.5f, maxBlock); });
 }
 
 TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)

@@ -18,6 +18,7 @@ testutil::CliRun runGuard (const juce::StringArray& args)
 }
 
 const juce::String reference = juce::String (ORV_SOURCE_DIR) + "/tools/sound/reference/features.tsv";
+const juce::String digests = juce::String (ORV_SOURCE_DIR) + "/tools/sound/reference/digests.tsv";
 
 // The row of a compare report for one render: its null and largest difference.
 struct Row
@@ -68,6 +69,26 @@ TEST (SoundGuard, HalfADecibelMoreFailsTheCheck)
     const auto r = runGuard ({ "features", ORV_CLI_PATH, "--check", reference, "--set", "outputGain=0.5" });
     EXPECT_EQ (r.exitCode, 1) << r.out;
     EXPECT_TRUE (r.out.contains ("48000/Factory/Default channel 0 rms")) << r.out;
+}
+
+// Every bit of the excerpts, in three layouts and blocks: a speed change must not move one.
+TEST (SoundGuard, ExcerptKeepsTheReferenceBits)
+{
+    const auto r = runGuard ({ "digest", ORV_CLI_PATH, "--check", digests });
+    if (r.exitCode == 3)
+        GTEST_SKIP() << r.out;
+    EXPECT_EQ (r.exitCode, 0) << r.out;
+    EXPECT_TRUE (r.out.trim().endsWith ("ok")) << r.out;
+}
+
+TEST (SoundGuard, OneTenthOfADecibelChangesTheBits)
+{
+    const auto r = runGuard ({ "digest", ORV_CLI_PATH, "--check", digests, "--set", "outputGain=0.1", "--only", "Factory/Default" });
+    if (r.exitCode == 3)
+        GTEST_SKIP() << r.out;
+    EXPECT_EQ (r.exitCode, 1) << r.out;
+    for (const char* config : { "2x2/64 96000", "1x1/37 48000", "2x2/512 48000" })
+        EXPECT_TRUE (r.out.contains (juce::String (config) + "/Factory/Default: ")) << r.out;
 }
 
 TEST (SoundGuard, CompareMeasuresNullAndLargestDifference)

@@ -15,7 +15,8 @@ enum ExitCode
 {
     ok = 0,
     differs = 1, // a comparison or check found a difference beyond its limit
-    usage = 2    // usage error, unreadable input or a failed render
+    usage = 2,   // usage error, unreadable input or a failed render
+    skipped = 3  // a check whose reference does not apply to this machine
 };
 
 struct Failure
@@ -114,4 +115,20 @@ int checkFeatures (const std::vector<Features>& reference, const std::vector<Fea
                    std::ostream& out);
 
 juce::String formatNumber (double v);
+// The bit digest of one render in one configuration (layout and block, e.g. "2x2/64").
+struct Digest
+{
+    juce::String config;
+    RenderKey key;
+    juce::String digest;
+};
+
+// Which SIMD forms this CPU takes ("avx2-fma", "avx2" or "sse2"): renders are bit-identical
+// only between machines that take the same forms.
+juce::String cpuForms();
+juce::String digestAudio (const juce::AudioBuffer<float>& audio);
+juce::String formatDigests (const std::vector<Digest>& digests);
+// Prints one line per render that differs and "ok" or "FAIL: ..."; returns ok, differs, or
+// skipped when the reference was made with other SIMD forms.
+int checkDigests (const juce::String& reference, const std::vector<Digest>& measured, std::ostream& out);
 } // namespace soundguard

@@ -18,6 +18,17 @@ const char* const featurePresets[] = { "Factory/Default.orv", "Factory/Tight Met
                                        "Factory/Roomy Brit.orv" };
 constexpr double featureSeconds = 3.0;
 
+// The digest's configurations: the dual-mono pair at the small block every rate, then a
+// mono chain at an odd block (the SIMD tails) and the pair at a large one.
+struct DigestConfig
+{
+    const char* layout;
+    int block;
+    std::vector<int> rates;
+};
+const DigestConfig digestConfigs[] = { { "2x2", 64, { 44100, 48000, 96000 } }, { "1x1", 37, { 48000 } }, { "2x2", 512, { 48000 } } };
+constexpr double digestSeconds = 2.0;
+
 struct Command
 {
     juce::StringArray positional;
@@ -189,6 +200,40 @@ int runFeatures (const Command& c)
     return deviations == 0 ? ok : differs;
 }
 
+int runDigest (const Command& c)
+{
+    if (c.positional.size() != 1)
+        fail (usage, "digest takes CLI");
+    const WorkFolder work (c.work);
+    std::vector<Digest> digests;
+    for (const auto& config : digestConfigs)
+    {
+        auto options = c.render;
+        options.layout = config.layout;
+        options.block = config.block;
+        options.rates = config.rates;
+        options.seconds = digestSeconds;
+        if (options.only.isEmpty())
+            for (const char* p : featurePresets)
+                options.only.add (p);
+        const juce::String name = options.layout + "/" + juce::String (options.block);
+        const auto set = renderAll (fileArgument (c.positional[0]), work.folder.getChildFile (name.replace ("/", "-")),
+                                    c.presets, options, nullptr, c.jobs);
+        for (const auto& key : set.keys)
+            digests.push_back ({ name, key, digestAudio (readWav (set.renderFile (key))) });
+    }
+    const auto text = formatDigests (digests);
+    if (c.out != juce::File() && ! c.out.replaceWithText (text))
+        fail (usage, "cannot write \"" + c.out.getFullPathName() + "\"");
+    if (c.check == juce::File())
+    {
+        if (c.out == juce::File())
+            std::cout << text;
+        return ok;
+    }
+    return checkDigests (c.check.loadFileAsString(), digests, std::cout);
+}
+
 void printUsage()
 {
     std::cerr << "usage: orvvix-soundguard <command> [options]\n"
@@ -196,6 +241,8 @@ void printUsage()
                  "  compare A B                A, B: a CLI or a folder of renders; B measured against A\n"
                  "  features CLI [--out F] [--check F] [--tolerance DB]\n"
                  "                             level features of the short CI excerpt\n"
+                 "  digest CLI [--out F] [--check F]\n"
+                 "                             bit digests of short excerpts in three layouts and blocks\n"
                  "options: --rates 44100,48000,96000 --layout 1x1|1x2|2x2 --block N --seconds S\n"
                  "         --set id=value --only NAME --presets DIR --jobs N --work DIR --fail-above DB\n";
 }
@@ -220,6 +267,7 @@ int main (int argc, char** argv)
         if (command == "render") return runRender (c);
         if (command == "compare") return runCompare (c);
         if (command == "features") return runFeatures (c);
+        if (command == "digest") return runDigest (c);
         printUsage();
         return command == "help" || command == "--help" ? ok : usage;
     }
