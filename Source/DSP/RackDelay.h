@@ -118,7 +118,9 @@ private:
     void planMixGains (const Lane& mix, int count) noexcept;
     ReadStep stepReadPosition (const FrameParameters& F, double fs) noexcept;
     void startJump (const FrameParameters& F, double fs) noexcept;
-    void planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept;
+    void planModulation (const FrameParameters& F, int channels, int from, int count, const ReadStep& r) noexcept;
+    template <bool Stereo>
+    void advancePhases (const FrameParameters& F, int from, int to) noexcept;
     void modulatePositions (int channels, int count) noexcept;
     void positionsAround (int c, int count, const Lane& lfo) noexcept;
     void endFrame (bool crossfading, bool divisionJump, double fs) noexcept;
@@ -183,5 +185,5 @@ private:
 
     float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
 
-    Frames frames;
+    Frames frames {}; // zeroed: some passes run through the last group of four planned samples
 };
