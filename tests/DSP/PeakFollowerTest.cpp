@@ -101,7 +101,8 @@ TEST (PeakFollower, EnvelopesOfOneOrTwoAreTheirSamplesBitForBit)
             float* outs[] = { out[0].data(), out[1].data() };
             orv::PeakFollower::envelopes (followers, ins, outs, count, n);
             for (int k = 0; k < count; ++k)
-                ASSERT_EQ (0, std::memcmp (out[k].data(), expected[k].data(), (size_t) n * sizeof (float))) << k << " " << n;
+                ASSERT_TRUE (n == 0 || std::memcmp (out[k].data(), expected[k].data(), (size_t) n * sizeof (float)) == 0)
+                    << k << " " << n;
         }
         for (int k = 0; k < count; ++k)
             EXPECT_EQ (block[k].processSample (0.25f), sample[k].processSample (0.25f)) << k;
