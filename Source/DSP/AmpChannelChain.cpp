@@ -284,9 +284,8 @@ void AmpChannelChain::processPedals (const Lanes& lanes, int n, const ParameterS
     const auto snap = SnapperPedal::Settings::from (s);
     const auto eleg = ElegantePedal::Settings::from (s);
     const auto fuzz = MorsoPedal::Settings::from (s);
-    runPedal (lanes, &AmpChannelChain::snapMix, &AmpChannelChain::snapper, s.snapPedalOn, n, [&] (const auto& pedals) {
-        pedals.each ([&] (SnapperPedal& p, float* x) { p.process (x, n, snap); });
-    });
+    runPedal (lanes, &AmpChannelChain::snapMix, &AmpChannelChain::snapper, s.snapPedalOn, n,
+              [&] (const auto& pedals) { SnapperPedal::process (pedals, n, snap); });
     runPedal (lanes, &AmpChannelChain::eleganteMix, &AmpChannelChain::elegante, s.elegantePedalOn, n,
               [&] (const auto& pedals) { ElegantePedal::process (pedals, n, eleg); });
     runPedal (lanes, &AmpChannelChain::morsoMix, &AmpChannelChain::morso, s.morsoPedalOn, n,

@@ -89,6 +89,15 @@ private:
                 part (*chains[k], x[k]);
         }
         Lanes single (int k) const { return { { chains[k], nullptr }, { x[k], nullptr }, 1 }; }
+        // The lanes' own unit of a kind, each on its signal.
+        template <typename Unit>
+        UnitLanes<Unit> of (Unit AmpChannelChain::*unit) const noexcept
+        {
+            UnitLanes<Unit> units {};
+            for (int k = 0; k < count; ++k)
+                units.add (chains[k]->*unit, chains[k]->ctx, x[k]);
+            return units;
+        }
     };
     enum class Buffer
     {

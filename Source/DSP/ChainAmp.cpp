@@ -42,7 +42,7 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
     processClipper (lanes, n, s);
     processPowerAmp (lanes, n, s);
     const auto power = ChainPowerAmp::Settings::from (s);
-    lanes.each ([&] (AmpChannelChain& c, float* x) { c.powerAmp.sag (x, n, power); });
+    ChainPowerAmp::sag (lanes.of (&AmpChannelChain::powerAmp), n, power);
     if (crunch)
     {
         lanes.each ([] (AmpChannelChain& c, float*) { c.powerAmp.designCrunchPeaks(); });
@@ -65,6 +65,8 @@ void AmpChannelChain::processAmpStages (const Lanes& lanes, int n, const Paramet
 void AmpChannelChain::processClean (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     const auto settings = CleanChannel::Settings::from (s);
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.startBrightBlend (x, n, settings); });
+    runFilters (lanes, { Filter::brightBlendShelf }, Buffer::general, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.brightBlend (x, n, settings); });
     runFilters (lanes, { Filter::brightSwitchShelf }, Buffer::general, n);
     lanes.each ([&] (AmpChannelChain& c, float* x) { c.clean.volume (x, n, settings); });

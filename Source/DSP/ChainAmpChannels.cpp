@@ -38,7 +38,7 @@ void CleanChannel::reset() noexcept
     blendInitialised = false;
 }
 
-void CleanChannel::brightBlend (float* x, int n, const Settings& s) noexcept
+void CleanChannel::startBrightBlend (const float* x, int n, const Settings& s) noexcept
 {
     const float blendTarget = juce::jlimit (0.0f, 1.0f, s.vol1 / 10.0f);
     if (! blendInitialised)
@@ -47,12 +47,12 @@ void CleanChannel::brightBlend (float* x, int n, const Settings& s) noexcept
         blendInitialised = true;
     }
     orv::setSmoothedTarget (blend, blendTarget);
-    // The shelf over a copy first, then the blend (the same arithmetic per sample).
-    float* shelved = ctx.generalBuffer.getWritePointer (0);
-    juce::FloatVectorOperations::copy (shelved, x, n);
-    ctx.filter (F::brightBlendShelf).process (shelved, n);
-    blendTowards (x, shelved, n, blend);
+    juce::FloatVectorOperations::copy (ctx.generalBuffer.getWritePointer (0), x, n);
+}
 
+void CleanChannel::brightBlend (float* x, int n, const Settings& s) noexcept
+{
+    blendTowards (x, ctx.generalBuffer.getReadPointer (0), n, blend);
     orv::setSmoothedTarget (brightSwitch, s.bright ? 1.0f : 0.0f);
     juce::FloatVectorOperations::copy (ctx.generalBuffer.getWritePointer (0), x, n);
 }

@@ -28,8 +28,10 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, int mixSteps, int switchSteps);
     void reset() noexcept;
 
-    // The 2200 Hz shelf comes in with Vol1; the bright switch's shelf then runs on a copy in
-    // the general buffer.
+    // The 2200 Hz shelf comes in with Vol1: the chain runs it over the copy startBrightBlend
+    // leaves in the general buffer, then brightBlend blends it in and leaves the copy the
+    // bright switch's shelf runs on there.
+    void startBrightBlend (const float* x, int n, const Settings& s) noexcept;
     void brightBlend (float* x, int n, const Settings& s) noexcept;
     // Blends the bright copy in, Vol1 and its shaper; redesigns the tone stack that moved.
     void volume (float* x, int n, const Settings& s) noexcept;

@@ -84,7 +84,7 @@ void SnapperPedal::setTimes (float snapValue) noexcept
     }
 }
 
-void SnapperPedal::process (float* x, int n, const Settings& s) noexcept
+SnapperPedal::Threshold SnapperPedal::threshold (const Settings& s) noexcept
 {
     const float sens = s.sensitivity;
     const float snap = juce::jlimit (0.0f, 100.0f, s.snap);
@@ -92,49 +92,65 @@ void SnapperPedal::process (float* x, int n, const Settings& s) noexcept
     if (snap > 50.0f)
         thrDb -= 6.0f * (snap - 50.0f) / 50.0f;
     // Below this envelope there is nothing to reduce; above it the 6:1 curve applies.
-    const float thrLinear = std::pow (10.0f, thrDb / 20.0f);
+    return { thrDb, std::pow (10.0f, thrDb / 20.0f) };
+}
 
-    setGainDecibelsCached (makeup, 0.9f * sens + 3.0f);
+// The detectors' recursions first (both lanes in one loop), then each lane's reduction in
+// decibels and its reduced samples' gains in one block.
+void SnapperPedal::process (const UnitLanes<SnapperPedal>& pedals, int n, const Settings& s) noexcept
+{
+    const auto t = threshold (s);
+    orv::PeakFollower* detectors[2] {};
+    for (int k = 0; k < pedals.count; ++k)
+        detectors[k] = &pedals.units[k]->detector;
 
-    // The detector and the reduction in decibels sample by sample, then the reduced samples'
-    // gains in one block.
-    constexpr int chunk = 64;
-    float exponent[chunk];
-    int reduced[chunk];
+    float envelope[2][chunk];
+    float* envelopes[] = { envelope[0], envelope[1] };
     for (int start = 0; start < n; start += chunk)
     {
         const int m = std::min (chunk, n - start);
-        float* y = x + start;
-        int count = 0;
-        for (int i = 0; i < m; ++i)
-        {
-            const float e = detector.processSample (y[i]) + 1.0e-9f;
-            if (e <= thrLinear)
-                continue;
-            const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
-            const float over = level - thrDb;
-            if (over <= 0.0f)
-                continue;
-            const float reduction = 0.8333333f * over;
-            if (-reduction <= -100.0f)
-                y[i] *= 0.0f;
-            else
-            {
-                exponent[count] = -reduction / 20.0f;
-                reduced[count++] = i;
-            }
-        }
-        orv::powOfBlock (10.0f, exponent, exponent, count);
-        for (int k = 0; k < count; ++k)
-            y[reduced[k]] *= exponent[k];
+        const float* in[] = { pedals.x[0] + start, pedals.count > 1 ? pedals.x[1] + start : nullptr };
+        orv::PeakFollower::envelopes (detectors, in, envelopes, pedals.count, m);
+        for (int k = 0; k < pedals.count; ++k)
+            pedals.units[k]->reduce (pedals.x[k] + start, envelope[k], m, t);
     }
-    detector.snapToZero();
 
-    processGain (makeup, x, n);
-    setGainDecibelsCached (output, s.output - 2.0f);
-    processGain (output, x, n);
+    pedals.each ([&] (SnapperPedal& p, float* x) {
+        p.detector.snapToZero();
+        setGainDecibelsCached (p.makeup, 0.9f * s.sensitivity + 3.0f);
+        processGain (p.makeup, x, n);
+        setGainDecibelsCached (p.output, s.output - 2.0f);
+        processGain (p.output, x, n);
+        shapers::tanhOfScaled (x, n, 1.8f);
+    });
+}
 
-    shapers::tanhOfScaled (x, n, 1.8f);
+void SnapperPedal::reduce (float* y, const float* envelope, int m, const Threshold& t) noexcept
+{
+    float exponent[chunk];
+    int reduced[chunk];
+    int count = 0;
+    for (int i = 0; i < m; ++i)
+    {
+        const float e = envelope[i] + 1.0e-9f;
+        if (e <= t.linear)
+            continue;
+        const float level = juce::jmax (20.0f * std::log10 (e), -100.0f);
+        const float over = level - t.decibels;
+        if (over <= 0.0f)
+            continue;
+        const float reduction = 0.8333333f * over;
+        if (-reduction <= -100.0f)
+            y[i] *= 0.0f;
+        else
+        {
+            exponent[count] = -reduction / 20.0f;
+            reduced[count++] = i;
+        }
+    }
+    orv::powOfBlock (10.0f, exponent, exponent, count);
+    for (int k = 0; k < count; ++k)
+        y[reduced[k]] *= exponent[k];
 }
 
 // ---- ELEGANTE --------------------------------------------------------------------------------

@@ -26,9 +26,18 @@ public:
     void reset() noexcept;
     // Audio thread, at each synchronisation: the detector's times follow the Snap knob.
     void setTimes (float snap) noexcept;
-    void process (float* x, int n, const Settings& s) noexcept;
+    // One chain's pedal, or the two of a dual-mono pair together.
+    static void process (const UnitLanes<SnapperPedal>& pedals, int n, const Settings& s) noexcept;
 
 private:
+    struct Threshold
+    {
+        float decibels, linear;
+    };
+    static Threshold threshold (const Settings& s) noexcept;
+    static constexpr int chunk = 64; // samples whose reduced gains are taken in one block
+    void reduce (float* y, const float* envelope, int m, const Threshold& t) noexcept;
+
     orv::PeakFollower detector;
     CachedDecibelGain makeup, output;
 };

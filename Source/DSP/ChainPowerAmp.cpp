@@ -93,34 +93,46 @@ void ChainPowerAmp::blendVoicings (float* x, int n) noexcept
     blendIn (x, ctx.generalBuffer.getReadPointer (0), n, valveRamp);
 }
 
-void ChainPowerAmp::sag (float* x, int n, const Settings& s) noexcept
+// The followers' recursions first (the envelope in the second buffer), then the gain per
+// sample. While the sag is off, the follower keeps tracking so that switching on starts from
+// a live envelope.
+void ChainPowerAmp::sag (const UnitLanes<ChainPowerAmp>& units, int n, const Settings& s) noexcept
+{
+    orv::PeakFollower* followers[2] {};
+    const float* in[2] {};
+    float* envelopes[2] {};
+    for (int k = 0; k < units.count; ++k)
+    {
+        auto& p = *units.units[k];
+        p.followSag (s);
+        followers[k] = &p.sagFollower;
+        in[k] = units.x[k];
+        envelopes[k] = p.ctx.secondBuffer.getWritePointer (0);
+    }
+    orv::PeakFollower::envelopes (followers, in, envelopes, units.count, n);
+    for (int k = 0; k < units.count; ++k)
+        units.units[k]->applySag (units.x[k], envelopes[k], n);
+}
+
+void ChainPowerAmp::followSag (const Settings& s) noexcept
 {
     const bool sagOn = s.sagAmount > 0.01f;
     if (sagOn)
         sagDepth = juce::jlimit (0.0f, 10.0f, s.sagAmount);
     orv::setSmoothedTarget (sagDepthRamp, sagDepth);
     orv::setSmoothedTarget (sagOnRamp, sagOn ? 1.0f : 0.0f);
+}
 
+void ChainPowerAmp::applySag (float* x, const float* envelope, int n) noexcept
+{
     if (! sagOnRamp.isSmoothing() && sagOnRamp.getCurrentValue() == 0.0f)
-    {
-        // Off: the follower keeps tracking so that switching on starts from a live envelope.
-        for (int i = 0; i < n; ++i)
-            sagFollower.processSample (x[i]);
         sagDepthRamp.skip (n);
-    }
-    else
-    {
-        // The follower's recursion first, then the gain per sample.
-        float* envelope = ctx.secondBuffer.getWritePointer (0);
+    else if (sagDepthRamp.isSmoothing() || sagOnRamp.isSmoothing())
         for (int i = 0; i < n; ++i)
-            envelope[i] = sagFollower.processSample (x[i]);
-        if (sagDepthRamp.isSmoothing() || sagOnRamp.isSmoothing())
-            for (int i = 0; i < n; ++i)
-                x[i] = sagged (x[i], envelope[i], sagDepthRamp.getNextValue(), sagOnRamp.getNextValue());
-        else
-            for (int i = 0; i < n; ++i)
-                x[i] = sagged (x[i], envelope[i], sagDepthRamp.getTargetValue(), sagOnRamp.getTargetValue());
-    }
+            x[i] = sagged (x[i], envelope[i], sagDepthRamp.getNextValue(), sagOnRamp.getNextValue());
+    else
+        for (int i = 0; i < n; ++i)
+            x[i] = sagged (x[i], envelope[i], sagDepthRamp.getTargetValue(), sagOnRamp.getTargetValue());
     sagFollower.snapToZero();
 }
 

@@ -31,7 +31,8 @@ public:
     void voicings (float* x, int n, const Settings& s) noexcept;
     // Crossfades to the filtered second voicing.
     void blendVoicings (float* x, int n) noexcept;
-    void sag (float* x, int n, const Settings& s) noexcept;
+    // One chain's sag, or the two of a dual-mono pair with their followers in one loop.
+    static void sag (const UnitLanes<ChainPowerAmp>& units, int n, const Settings& s) noexcept;
     void designCrunchPeaks() noexcept;
     void designPresenceDepth() noexcept;
     void output (float* x, int n, const Settings& s) noexcept;
@@ -41,6 +42,8 @@ private:
     static constexpr float sagDepthDefault = 5.25f;
 
     void secondVoicing (float* second, int n, float d2) noexcept;
+    void followSag (const Settings& s) noexcept;
+    void applySag (float* x, const float* envelope, int n) noexcept;
 
     ChainContext& ctx;
     Ramp valveRamp;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -61,5 +63,49 @@ TEST (PeakFollower, IsJuceBallisticsPeakSampleForSample)
                 juceFollower.reset();
             }
         }
+    }
+}
+
+// The block form must be processSample's result and state, for one follower and for two whose
+// times and inputs differ (one's recursion must not leak into the other's), over blocks of
+// several lengths in a row.
+TEST (PeakFollower, EnvelopesOfOneOrTwoAreTheirSamplesBitForBit)
+{
+    const auto make = [] (float attackMs, float releaseMs) {
+        orv::PeakFollower f;
+        f.prepare (48000.0);
+        f.setAttackTime (attackMs);
+        f.setReleaseTime (releaseMs);
+        return f;
+    };
+    std::mt19937 gen (7);
+    std::uniform_real_distribution<float> d (-2.0f, 2.0f);
+    for (int count : { 1, 2 })
+    {
+        SCOPED_TRACE (count);
+        orv::PeakFollower block[] = { make (1.0f, 30.0f), make (10.0f, 200.0f) };
+        orv::PeakFollower sample[] = { make (1.0f, 30.0f), make (10.0f, 200.0f) };
+        for (int n : { 64, 1, 37, 0, 200 })
+        {
+            std::vector<float> in[2], out[2], expected[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                for (int i = 0; i < n; ++i)
+                    in[k].push_back (k == 0 ? d (gen) : 0.5f * d (gen) * (float) (i % 50 < 25));
+                out[k].assign ((size_t) n, -1.0f);
+                for (float x : in[k])
+                    expected[k].push_back (sample[k].processSample (x));
+            }
+            orv::PeakFollower* followers[] = { &block[0], &block[1] };
+            const float* ins[] = { in[0].data(), in[1].data() };
+            float* outs[] = { out[0].data(), out[1].data() };
+            orv::PeakFollower::envelopes (followers, ins, outs, count, n);
+            for (int k = 0; k < count; ++k)
+                ASSERT_TRUE (n == 0 || std::memcmp (out[k].data(), expected[k].data(), (size_t) n * sizeof (float)) == 0)
+                    << k << " " << n;
+        }
+        for (int k = 0; k < count; ++k)
+            EXPECT_EQ (block[k].processSample (0.25f), sample[k].processSample (0.25f)) << k;
+        EXPECT_EQ (block[1].processSample (0.0f) == 0.0f, count == 1) << "an unused follower stays untouched";
     }
 }
