@@ -343,7 +343,9 @@ TEST (FdnReverbCore, LongCallsGiveTheBitsOfOneSampleCallsWhileRampsGlide)
         {
             ASSERT_EQ (l[(size_t) i], sl[(size_t) i]) << (stereo ? "stereo " : "mono ") << i;
             if (stereo)
+            {
                 ASSERT_EQ (r[(size_t) i], sr[(size_t) i]) << i;
+            }
         }
     }
 }
