@@ -253,10 +253,8 @@ void AmpChannelChain::processPiece (const Lanes& lanes, int n, const ParameterSn
     });
 
     processInputStage (lanes, n, s);
-    lanes.each ([&] (AmpChannelChain& c, float* x) {
-        c.gate.process (x, n, NoiseGate::Settings::from (s), c.ctx.activeCrunch);
-        c.processPedals (x, n, s);
-    });
+    lanes.each ([&] (AmpChannelChain& c, float* x) { c.gate.process (x, n, NoiseGate::Settings::from (s), c.ctx.activeCrunch); });
+    processPedals (lanes, n, s);
     processAmp (lanes, n, s);
     lanes.each ([n] (AmpChannelChain& c, float* x) { c.processChannelFade (x, n); });
 }
@@ -281,14 +279,18 @@ void AmpChannelChain::processInputStage (const Lanes& lanes, int n, const Parame
     lanes.each ([n] (AmpChannelChain& c, float* x) { c.input.mix (x, n); });
 }
 
-void AmpChannelChain::processPedals (float* x, int n, const ParameterSnapshot& s) noexcept
+void AmpChannelChain::processPedals (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept
 {
     const auto snap = SnapperPedal::Settings::from (s);
     const auto eleg = ElegantePedal::Settings::from (s);
     const auto fuzz = MorsoPedal::Settings::from (s);
-    runPedal (snapMix, s.snapPedalOn, x, n, [this, &snap] (float* y, int len) { snapper.process (y, len, snap); });
-    runPedal (eleganteMix, s.elegantePedalOn, x, n, [this, &eleg] (float* y, int len) { elegante.process (y, len, eleg); });
-    runPedal (morsoMix, s.morsoPedalOn, x, n, [this, &fuzz] (float* y, int len) { morso.process (y, len, fuzz); });
+    runPedal (lanes, &AmpChannelChain::snapMix, &AmpChannelChain::snapper, s.snapPedalOn, n, [&] (const auto& pedals) {
+        pedals.each ([&] (SnapperPedal& p, float* x) { p.process (x, n, snap); });
+    });
+    runPedal (lanes, &AmpChannelChain::eleganteMix, &AmpChannelChain::elegante, s.elegantePedalOn, n,
+              [&] (const auto& pedals) { ElegantePedal::process (pedals, n, eleg); });
+    runPedal (lanes, &AmpChannelChain::morsoMix, &AmpChannelChain::morso, s.morsoPedalOn, n,
+              [&] (const auto& pedals) { MorsoPedal::process (pedals, n, fuzz); });
 }
 
 // The amp tab's bypass: the amp section runs while it is on or ramping, crossfaded with the
@@ -390,24 +392,44 @@ void AmpChannelChain::processChannelFade (float* x, int n) noexcept
     }
 }
 
-template <typename PedalFn>
-void AmpChannelChain::runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept
+// Each lane's pedal runs inside its own on/off mix frame; the lanes where it runs go through
+// it together.
+template <typename Unit, typename PedalFn>
+void AmpChannelChain::runPedal (const Lanes& lanes, Ramp AmpChannelChain::*mixOf, Unit AmpChannelChain::*unitOf,
+                                bool on, int n, PedalFn&& pedal) noexcept
 {
-    orv::setSmoothedTarget (mix, on ? 1.0f : 0.0f);
-    const bool ramping = mix.isSmoothing();
-    if (! ramping && mix.getCurrentValue() <= 0.0001f && mix.getTargetValue() <= 0.0001f)
+    UnitLanes<Unit> running {};
+    AmpChannelChain* mixing[2] {};
+    for (int k = 0; k < lanes.count; ++k)
+    {
+        auto& c = *lanes.chains[k];
+        auto& mix = c.*mixOf;
+        orv::setSmoothedTarget (mix, on ? 1.0f : 0.0f);
+        const bool ramping = mix.isSmoothing();
+        if (! ramping && mix.getCurrentValue() <= 0.0001f && mix.getTargetValue() <= 0.0001f)
+            continue;
+
+        if (ramping || mix.getCurrentValue() < 0.9999f || mix.getTargetValue() < 0.9999f)
+        {
+            mixing[running.count] = &c;
+            juce::FloatVectorOperations::copy (c.ctx.generalBuffer.getWritePointer (0), lanes.x[k], n);
+        }
+        running.add (c.*unitOf, c.ctx, lanes.x[k]);
+    }
+    if (running.count == 0)
         return;
 
-    const bool mixing = ramping || mix.getCurrentValue() < 0.9999f || mix.getTargetValue() < 0.9999f;
-    float* dry = ctx.generalBuffer.getWritePointer (0);
-    if (mixing)
-        juce::FloatVectorOperations::copy (dry, x, n);
+    pedal (running);
 
-    pedal (x, n);
-
-    if (mixing)
-        for (int i = 0; i < n; ++i)
-            x[i] = dry[i] + (x[i] - dry[i]) * mix.getNextValue();
+    for (int k = 0; k < running.count; ++k)
+        if (auto* c = mixing[k])
+        {
+            auto& mix = c->*mixOf;
+            const float* dry = c->ctx.generalBuffer.getReadPointer (0);
+            float* x = running.x[k];
+            for (int i = 0; i < n; ++i)
+                x[i] = dry[i] + (x[i] - dry[i]) * mix.getNextValue();
+        }
 }
 
 // ---- coefficient designs -----------------------------------------------------------------------
@@ -478,18 +500,13 @@ void AmpChannelChain::rebuildCoefficients (const ParameterSnapshot& s) noexcept
 
 void AmpChannelChain::runFilters (const Lanes& lanes, std::initializer_list<Filter> cascade, Buffer where, int n) noexcept
 {
-    Biquad* sections[2][numChainFilters];
+    ChainContext* contexts[2];
     float* buffers[2];
     for (int k = 0; k < lanes.count; ++k)
     {
         auto& c = *lanes.chains[k];
-        int count = 0;
-        for (auto f : cascade)
-            sections[k][count++] = &c.ctx.filter (f);
+        contexts[k] = &c.ctx;
         buffers[k] = where == Buffer::main ? lanes.x[k] : c.ctx.generalBuffer.getWritePointer (0);
     }
-    if (lanes.count == 2)
-        Biquad::processCascadePair (sections[0], sections[1], (int) cascade.size(), buffers[0], buffers[1], n);
-    else
-        Biquad::processCascade (sections[0], (int) cascade.size(), buffers[0], n);
+    ChainContext::runFilters (contexts, buffers, lanes.count, cascade, n);
 }

@@ -103,9 +103,10 @@ private:
     static void processPiece (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     void updateChannelSwitch (const ParameterSnapshot& s) noexcept;
     static void processInputStage (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
-    void processPedals (float* x, int n, const ParameterSnapshot& s) noexcept;
-    template <typename PedalFn>
-    void runPedal (Ramp& mix, bool on, float* x, int n, PedalFn&& pedal) noexcept;
+    static void processPedals (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
+    template <typename Unit, typename PedalFn>
+    static void runPedal (const Lanes& lanes, Ramp AmpChannelChain::*mix, Unit AmpChannelChain::*unit, bool on, int n,
+                          PedalFn&& pedal) noexcept;
 
     static void processAmp (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;
     static void processAmpSection (const Lanes& lanes, int n, const ParameterSnapshot& s) noexcept;

@@ -36,6 +36,33 @@ void sumProducts (float* acc, int first, int end, int64_t newest, SpectrumOf&& s
         orv::accumulateSpectra (acc, acc + stride, xs, hs, count, bins, stride);
     }
 }
+
+// sumProducts into accA over partitions [first, endA) and into accB over [first, endB), both
+// from one walk over the input's spectra while both have partitions left. Each sum takes its
+// partitions in the same order as on its own.
+template <typename SpectrumOf, typename PartitionOfA, typename PartitionOfB>
+void sumProductsPair (float* accA, float* accB, int first, int endA, int endB, int64_t newest, SpectrumOf&& spectrumOf,
+                      PartitionOfA&& partitionOfA, PartitionOfB&& partitionOfB, int bins, int stride) noexcept
+{
+    const int common = (int) std::min<int64_t> (std::min (endA, endB), newest + 1);
+    const float* xs[maxPointers];
+    const float* hs[maxPointers];
+    const float* gs[maxPointers];
+    int j = first;
+    while (j < common)
+    {
+        int count = 0;
+        for (; j < common && count < maxPointers; ++j, ++count)
+        {
+            xs[count] = spectrumOf (newest - j);
+            hs[count] = partitionOfA (j);
+            gs[count] = partitionOfB (j);
+        }
+        orv::accumulateSpectraPair ({ accA, accA + stride, accB, accB + stride }, xs, hs, gs, count, bins, stride);
+    }
+    sumProducts (accA, j, endA, newest, spectrumOf, partitionOfA, bins, stride);
+    sumProducts (accB, j, endB, newest, spectrumOf, partitionOfB, bins, stride);
+}
 } // namespace
 
 cabconv::Layout cabconv::layoutFor (int taps) noexcept
@@ -273,6 +300,27 @@ void CabConvolver::accumulateTail (const CabConvolverInput& input, int64_t n, in
                  [this] (int j) { return tailPartition (j); }, tailBins, tailStride);
 }
 
+void CabConvolver::tailStepPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, int64_t k) noexcept
+{
+    const int64_t n = k / 8 + 1;
+    const int q = (int) (k % 8);
+    if (q == 0)
+    {
+        a.tailAcc.clear();
+        b.tailAcc.clear();
+    }
+    const int first = a.tailSliceStart (q), end = a.tailSliceStart (q + 1);
+    input.ensureTailSpectra (n - 1 - end, n - 1 - first);
+    sumProductsPair (a.tailAcc.get(), b.tailAcc.get(), first, end, end, n - 2,
+                     [&] (int64_t m) { return input.tailSpectrum (m); }, [&a] (int j) { return a.tailPartition (j); },
+                     [&b] (int j) { return b.tailPartition (j); }, tailBins, tailStride);
+    if (q == 7)
+    {
+        a.finishTail (a.tailOut.get() + (size_t) (n & 1) * tailBlock);
+        b.finishTail (b.tailOut.get() + (size_t) (n & 1) * tailBlock);
+    }
+}
+
 void CabConvolver::finishTail (float* destination) noexcept
 {
     tailFft->inverse (tailAcc.get(), tailAcc.get() + tailStride, tailWork.get());
@@ -300,6 +348,29 @@ void CabConvolver::beginBlock (const CabConvolverInput& input, int64_t k) noexce
     lastBlock = k;
 }
 
+// Tails pair only with the same partitions, so that their slices match.
+void CabConvolver::beginBlockPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, int64_t k) noexcept
+{
+    a.headAcc.clear();
+    b.headAcc.clear();
+    sumProductsPair (a.headAcc.get(), b.headAcc.get(), 1, a.layout.headPartitions, b.layout.headPartitions, k,
+                     [&] (int64_t block) { return input.headSpectrum (block); },
+                     [&a] (int j) { return a.headPartition (j); }, [&b] (int j) { return b.headPartition (j); },
+                     headBins, headStride);
+    if (a.layout.tailPartitions > 0 && a.layout.tailPartitions == b.layout.tailPartitions)
+    {
+        tailStepPair (a, b, input, k);
+    }
+    else
+    {
+        if (a.layout.tailPartitions > 0)
+            a.tailStep (input, k);
+        if (b.layout.tailPartitions > 0)
+            b.tailStep (input, k);
+    }
+    a.lastBlock = b.lastBlock = k;
+}
+
 // Catches up as if this convolver had heard the whole input: the 512-sample block now
 // playing is summed at once, and the next one as far as the steps before this block go.
 void CabConvolver::resync (const CabConvolverInput& input) noexcept
@@ -319,35 +390,80 @@ void CabConvolver::resync (const CabConvolverInput& input) noexcept
     synced = true;
 }
 
-void CabConvolver::process (const CabConvolverInput& input, float* out) noexcept
+void CabConvolver::syncWith (const CabConvolverInput& input) noexcept
 {
     if (! synced || syncedInput != &input || syncedEpoch != input.epoch || nextPosition != input.callStart)
         resync (input);
+}
 
-    for (int64_t position = input.callStart; position < input.callEnd;)
+void CabConvolver::emit (const CabConvolverInput& input, int64_t position, int count, float* out) noexcept
+{
+    const int64_t k = position / headBlock;
+    const int offset = (int) (position % headBlock);
+    orv::multiplySpectra (work.get(), work.get() + headStride, input.headSpectrum (k), headPartition (0),
+                          headAcc.get(), headAcc.get() + headStride, headBins, headStride);
+    headFft->inverse (work.get(), work.get() + headStride, workTime.get());
+    const float* y = workTime.get() + headBlock + offset;
+    if (layout.tailPartitions > 0)
     {
-        const int64_t k = position / headBlock;
-        const int offset = (int) (position % headBlock);
-        const int count = (int) std::min<int64_t> (headBlock - offset, input.callEnd - position);
-        if (k != lastBlock)
-            beginBlock (input, k);
+        const float* t = tailOut.get() + (size_t) ((position / tailBlock) & 1) * tailBlock + position % tailBlock;
+        for (int i = 0; i < count; ++i)
+            out[i] = y[i] + t[i];
+    }
+    else
+    {
+        std::memcpy (out, y, (size_t) count * sizeof (float));
+    }
+}
 
-        orv::multiplySpectra (work.get(), work.get() + headStride, input.headSpectrum (k), headPartition (0),
-                              headAcc.get(), headAcc.get() + headStride, headBins, headStride);
-        headFft->inverse (work.get(), work.get() + headStride, workTime.get());
-        const float* y = workTime.get() + headBlock + offset;
-        if (layout.tailPartitions > 0)
-        {
-            const float* t = tailOut.get() + (size_t) ((position / tailBlock) & 1) * tailBlock + position % tailBlock;
-            for (int i = 0; i < count; ++i)
-                out[i] = y[i] + t[i];
-        }
-        else
-        {
-            std::memcpy (out, y, (size_t) count * sizeof (float));
-        }
-        out += count;
+namespace
+{
+// The call's pieces: each within one 64-sample block.
+template <typename Piece>
+void forEachPiece (int64_t start, int64_t end, Piece&& piece) noexcept
+{
+    for (int64_t position = start; position < end;)
+    {
+        const int count = (int) std::min<int64_t> (headBlock - position % headBlock, end - position);
+        piece (position, count);
         position += count;
     }
+}
+} // namespace
+
+void CabConvolver::process (const CabConvolverInput& input, float* out) noexcept
+{
+    syncWith (input);
+    forEachPiece (input.callStart, input.callEnd, [&] (int64_t position, int count) {
+        const int64_t k = position / headBlock;
+        if (k != lastBlock)
+            beginBlock (input, k);
+        emit (input, position, count, out);
+        out += count;
+    });
     nextPosition = input.callEnd;
+}
+
+// Each convolver's state and output depend only on its own steps and the input's spectra,
+// which are the same whenever they are made: the two may run interleaved.
+void CabConvolver::processPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, float* outA,
+                                float* outB) noexcept
+{
+    a.syncWith (input);
+    b.syncWith (input);
+    forEachPiece (input.callStart, input.callEnd, [&] (int64_t position, int count) {
+        const int64_t k = position / headBlock;
+        const bool beginA = k != a.lastBlock, beginB = k != b.lastBlock;
+        if (beginA && beginB)
+            beginBlockPair (a, b, input, k);
+        else if (beginA)
+            a.beginBlock (input, k);
+        else if (beginB)
+            b.beginBlock (input, k);
+        a.emit (input, position, count, outA);
+        b.emit (input, position, count, outB);
+        outA += count;
+        outB += count;
+    });
+    a.nextPosition = b.nextPosition = input.callEnd;
 }

@@ -120,6 +120,10 @@ public:
     // Audio thread. Writes the convolution for the samples of the input's last push to out.
     // A convolver that skipped pushes (or is new) first catches up from the input's history.
     void process (const CabConvolverInput& input, float* out) noexcept;
+    // Audio thread. a.process (input, outA), then b.process (input, outB), with the same bits;
+    // where both begin a 64-sample block, their sums share one pass over the input's spectra.
+    static void processPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, float* outA,
+                             float* outB) noexcept;
 
 private:
     CabConvolver() = default;
@@ -128,10 +132,15 @@ private:
     const float* tailPartition (int j) const noexcept { return tailSpectra.get() + (size_t) j * 2 * cabconv::tailStride; }
 
     void resync (const CabConvolverInput& input) noexcept;
+    void syncWith (const CabConvolverInput& input) noexcept;
     void beginBlock (const CabConvolverInput& input, int64_t k) noexcept;
+    static void beginBlockPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, int64_t k) noexcept;
     void accumulateHead (const CabConvolverInput& input, int64_t k) noexcept;
     void accumulateTail (const CabConvolverInput& input, int64_t n, int first, int end) noexcept;
     void tailStep (const CabConvolverInput& input, int64_t k) noexcept;
+    static void tailStepPair (CabConvolver& a, CabConvolver& b, const CabConvolverInput& input, int64_t k) noexcept;
+    // The output for `count` samples from `position`, within block position / 64 (begun).
+    void emit (const CabConvolverInput& input, int64_t position, int count, float* out) noexcept;
     void finishTail (float* destination) noexcept;
     int tailSliceStart (int q) const noexcept { return (q * layout.tailPartitions) / 8; }
 

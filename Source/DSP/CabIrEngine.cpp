@@ -476,13 +476,24 @@ void CabIrEngine::processCrossfade (const CabConvolverInput* in, float* out, int
 
 bool CabIrEngine::beginBlock (int numSamples, float* out) noexcept
 {
+    adoptPendingEngine();
+    return startBlock (numSamples, out);
+}
+
+bool CabIrEngine::playsOneConvolver() const noexcept
+{
+    return loaded.load (std::memory_order_relaxed) && crossfadeLength == 0
+        && pending.load (std::memory_order_acquire) == nullptr && (activeIsA ? slotA : slotB) != nullptr;
+}
+
+bool CabIrEngine::startBlock (int numSamples, float* out) noexcept
+{
     const auto silence = [out, numSamples] {
         if (out != nullptr)
             juce::FloatVectorOperations::clear (out, numSamples);
         return false;
     };
 
-    adoptPendingEngine();
     if (! loaded.load (std::memory_order_relaxed))
         return silence();
 
@@ -520,6 +531,24 @@ void CabIrEngine::processBlock (const CabConvolverInput& in, float* out, int num
     else
         (activeIsA ? slotA : slotB)->process (in, out);
     applyFadeIn (out, numSamples);
+}
+
+// With nothing to adopt, a block's adoption step does nothing; a record published after the
+// check waits for the next block, as if it had come a moment later.
+void CabIrEngine::processPair (CabIrEngine& a, CabIrEngine& b, const CabConvolverInput& in, float* outA, float* outB,
+                               int numSamples) noexcept
+{
+    if (! a.playsOneConvolver() || ! b.playsOneConvolver())
+    {
+        a.processBlock (in, outA, numSamples);
+        b.processBlock (in, outB, numSamples);
+        return;
+    }
+    a.startBlock (numSamples, outA);
+    b.startBlock (numSamples, outB);
+    CabConvolver::processPair (*(a.activeIsA ? a.slotA : a.slotB), *(b.activeIsA ? b.slotA : b.slotB), in, outA, outB);
+    a.applyFadeIn (outA, numSamples);
+    b.applyFadeIn (outB, numSamples);
 }
 
 void CabIrEngine::skipBlock (int numSamples) noexcept

@@ -84,6 +84,10 @@ public:
     // Audio thread: the output for the samples just pushed to the shared input (out may be
     // where those samples came from).
     void processBlock (const CabConvolverInput& input, float* out, int numSamples) noexcept;
+    // Audio thread: a.processBlock (input, outA, n), then b.processBlock (input, outB, n), with
+    // the same bits; while both play one convolver each, the two run as a pair.
+    static void processPair (CabIrEngine& a, CabIrEngine& b, const CabConvolverInput& input, float* outA, float* outB,
+                             int numSamples) noexcept;
     // Audio thread: advances adoption, fades and crossfades exactly as processBlock would,
     // without producing the output (for a slot the mix currently ignores).
     void skipBlock (int numSamples) noexcept;
@@ -128,6 +132,10 @@ private:
     bool retireRingsHaveRoom (bool needEngineEntry) noexcept;
     // Adopts, starts a requested fade-in and checks the block; false: the block is silent.
     bool beginBlock (int numSamples, float* out) noexcept;
+    // beginBlock after the adoption.
+    bool startBlock (int numSamples, float* out) noexcept;
+    // Loaded, nothing to adopt, no crossfade: the block runs the active convolver alone.
+    bool playsOneConvolver() const noexcept;
     void processCrossfade (const CabConvolverInput* input, float* out, int n) noexcept;
     void applyFadeIn (float* out, int n) noexcept;
     void endCrossfade() noexcept;

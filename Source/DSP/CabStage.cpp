@@ -225,8 +225,18 @@ void CabStage::process (float* x, int n, const Settings& s, double sampleRate) n
 
     if (run1 || run2)
         input.push (x, n);
-    processSlot (slot1, run1, ! ramping && w.w1 == 0.0f, y1, n, sampleRate);
-    processSlot (slot2, run2, ! ramping && w.w2 == 0.0f, y2, n, sampleRate);
+    const bool play1 = startSlot (slot1, run1, ! ramping && w.w1 == 0.0f, y1, n);
+    const bool play2 = startSlot (slot2, run2, ! ramping && w.w2 == 0.0f, y2, n);
+    if (play1 && play2)
+        CabIrEngine::processPair (cab1Engine, cab2Engine, input, y1, y2, n);
+    else if (play1)
+        cab1Engine.processBlock (input, y1, n);
+    else if (play2)
+        cab2Engine.processBlock (input, y2, n);
+    if (play1)
+        finishSlot (slot1, y1, n, sampleRate);
+    if (play2)
+        finishSlot (slot2, y2, n, sampleRate);
 
     if (! ramping)
         for (int i = 0; i < n; ++i)
@@ -250,18 +260,16 @@ void CabStage::blend (float* x, int n) noexcept
     }
 }
 
-// `ignored`: the mix gives this slot a weight of 0 for the whole block.
-void CabStage::processSlot (Slot& s, bool running, bool ignored, float* y, int n, double sampleRate) noexcept
+// `ignored`: the mix gives this slot a weight of 0 for the whole block. True: the slot plays
+// (its engine's output then goes through finishSlot).
+bool CabStage::startSlot (Slot& s, bool running, bool ignored, float* y, int n) noexcept
 {
-    float* channels[] = { y };
-    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-
     if (! running)
     {
         // An idle slot costs no convolution; its delay's ramp still follows the knob.
         takeBlockRampValue (n, s.delayMs);
         juce::FloatVectorOperations::clear (y, n);
-        return;
+        return false;
     }
 
     // Nothing it would do this block reaches the output or changes its later state beyond
@@ -270,10 +278,16 @@ void CabStage::processSlot (Slot& s, bool running, bool ignored, float* y, int n
     {
         s.engine.skipBlock (n);
         juce::FloatVectorOperations::clear (y, n);
-        return;
+        return false;
     }
+    return true;
+}
 
-    s.engine.processBlock (input, y, n);
+// The slot's delay, volume and polarity on its engine's output.
+void CabStage::finishSlot (Slot& s, float* y, int n, double sampleRate) noexcept
+{
+    float* channels[] = { y };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
     s.line.process (y, n, sampleRate, s.delayMs);
     s.volume.gain.process (juce::dsp::ProcessContextReplacing<float> (block));
     sanitizeBlock (block);

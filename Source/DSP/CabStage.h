@@ -88,7 +88,8 @@ private:
     };
 
     void targetSwitches (const Settings& s) noexcept;
-    void processSlot (Slot& slot, bool running, bool ignored, float* y, int n, double sampleRate) noexcept;
+    bool startSlot (Slot& slot, bool running, bool ignored, float* y, int n) noexcept;
+    void finishSlot (Slot& slot, float* y, int n, double sampleRate) noexcept;
     void blend (float* x, int n) noexcept;
     void targetRoomMix (const Settings& s) noexcept;
     void processShortRoom (float* x, int n, const Settings& s) noexcept;

@@ -123,11 +123,26 @@ struct ChainContext
     // In place, in this order, in one pass (see Biquad::processCascade).
     void runFilters (std::initializer_list<ChainFilter> cascade, float* x, int n) noexcept
     {
-        Biquad* sections[numChainFilters];
-        int count = 0;
-        for (auto f : cascade)
-            sections[count++] = &filter (f);
-        Biquad::processCascade (sections, count, x, n);
+        ChainContext* self[] = { this };
+        runFilters (self, &x, 1, cascade, n);
+    }
+
+    // The same cascade of one or two chains (each on its own buffer) in one pass: each comes
+    // out bit for bit as on its own (see Biquad::processCascadePair).
+    static void runFilters (ChainContext* const* contexts, float* const* buffers, int count,
+                            std::initializer_list<ChainFilter> cascade, int n) noexcept
+    {
+        Biquad* sections[2][numChainFilters];
+        for (int k = 0; k < count; ++k)
+        {
+            int m = 0;
+            for (auto f : cascade)
+                sections[k][m++] = &contexts[k]->filter (f);
+        }
+        if (count == 2)
+            Biquad::processCascadePair (sections[0], sections[1], (int) cascade.size(), buffers[0], buffers[1], n);
+        else if (count == 1)
+            Biquad::processCascade (sections[0], (int) cascade.size(), buffers[0], n);
     }
 
     std::array<Biquad, numChainFilters> filters;
@@ -136,4 +151,34 @@ struct ChainContext
     Tone tone {}; // the tone ramps' values for the piece being processed
     double sampleRate = 0.0;
     bool activeCrunch = false;
+};
+
+// The same unit of one chain, or of the two chains of a dual-mono pair, each with its
+// context and the signal it works on in place: the per-sample parts run lane by lane, the
+// filter cascades in one pass for both.
+template <typename Unit>
+struct UnitLanes
+{
+    Unit* units[2];
+    ChainContext* contexts[2];
+    float* x[2];
+    int count;
+
+    template <typename Part>
+    void each (Part&& part) const
+    {
+        for (int k = 0; k < count; ++k)
+            part (*units[k], x[k]);
+    }
+    UnitLanes single (int k) const { return { { units[k], nullptr }, { contexts[k], nullptr }, { x[k], nullptr }, 1 }; }
+    void add (Unit& unit, ChainContext& context, float* signal) noexcept
+    {
+        units[count] = &unit;
+        contexts[count] = &context;
+        x[count++] = signal;
+    }
+    void runFilters (std::initializer_list<ChainFilter> cascade, int n) const noexcept
+    {
+        ChainContext::runFilters (contexts, x, count, cascade, n);
+    }
 };

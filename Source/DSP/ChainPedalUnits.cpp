@@ -170,18 +170,21 @@ void ElegantePedal::design (const Settings& s) noexcept
     ctx.design (F::eleganteHighCut, { FilterType::lowPass, 4000, 0.7, 0 });
 }
 
-void ElegantePedal::process (float* x, int n, const Settings& s) noexcept
+void ElegantePedal::process (const UnitLanes<ElegantePedal>& pedals, int n, const Settings& s) noexcept
 {
-    setGainDecibelsCached (drive, 2.5f * s.drive + 5.0f);
-    setGainDecibelsCached (level, s.level);
-
-    ctx.runFilters ({ F::eleganteLowCut }, x, n);
-    processGain (drive, x, n);
-    ctx.runFilters ({ F::eleganteMid }, x, n);
-    shapers::tanhOfScaled (x, n, 2.0f);
-    ctx.runFilters ({ F::eleganteHighCut, F::eleganteTone, F::eleganteBite }, x, n);
-    processGain (level, x, n);
-    processGain (trim, x, n);
+    pedals.each ([&] (ElegantePedal& p, float*) {
+        setGainDecibelsCached (p.drive, 2.5f * s.drive + 5.0f);
+        setGainDecibelsCached (p.level, s.level);
+    });
+    pedals.runFilters ({ F::eleganteLowCut }, n);
+    pedals.each ([n] (ElegantePedal& p, float* x) { processGain (p.drive, x, n); });
+    pedals.runFilters ({ F::eleganteMid }, n);
+    pedals.each ([n] (ElegantePedal&, float* x) { shapers::tanhOfScaled (x, n, 2.0f); });
+    pedals.runFilters ({ F::eleganteHighCut, F::eleganteTone, F::eleganteBite }, n);
+    pedals.each ([n] (ElegantePedal& p, float* x) {
+        processGain (p.level, x, n);
+        processGain (p.trim, x, n);
+    });
 }
 
 // ---- MORSO -----------------------------------------------------------------------------------
@@ -268,33 +271,51 @@ void MorsoPedal::followMode (const Settings& s) noexcept
     }
 }
 
-void MorsoPedal::process (float* x, int n, const Settings& s) noexcept
+void MorsoPedal::process (const Lanes& pedals, int n, const Settings& s) noexcept
 {
-    followMode (s);
-    orv::setSmoothedTarget (drive, requestedDrive);
+    pedals.each ([&] (MorsoPedal& p, float*) {
+        p.followMode (s);
+        orv::setSmoothedTarget (p.drive, p.requestedDrive);
+        const bool usesMode1 = p.requestedMode || (p.switching && (p.fromMode || p.toMode));
+        if (usesMode1 && std::abs (p.drive.getCurrentValue() - p.lastDrive) > 0.01f)
+            p.designMode1 (p.drive.getCurrentValue());
+    });
 
-    const bool usesMode1 = requestedMode || (switching && (fromMode || toMode));
-    if (usesMode1 && std::abs (drive.getCurrentValue() - lastDrive) > 0.01f)
-        designMode1 (drive.getCurrentValue());
+    runVoices (pedals, n);
 
-    runVoices (x, n);
-    finishFade();
-
-    setGainDecibelsCached (level, s.level);
-    processGain (level, x, n);
+    pedals.each ([&] (MorsoPedal& p, float* x) {
+        p.finishFade();
+        setGainDecibelsCached (p.level, s.level);
+        processGain (p.level, x, n);
+    });
 }
 
-void MorsoPedal::runVoices (float* x, int n) noexcept
+MorsoPedal::Voices MorsoPedal::voices() const noexcept
 {
-    // One voice at a steady drive runs as passes over the block (the same arithmetic per
-    // sample); a fade or a drive ramp runs sample by sample.
     if (switching || drive.isSmoothing())
-        runVoicesPerSample (x, n);
-    else if (currentMode)
-        runMode1 (x, n);
+        return Voices::perSample;
+    return currentMode ? Voices::mode1 : Voices::mode0;
+}
+
+// One voice at a steady drive runs as passes over the block (the same arithmetic per
+// sample); a fade or a drive ramp runs sample by sample. Lanes on different paths go one
+// after the other.
+void MorsoPedal::runVoices (const Lanes& pedals, int n) noexcept
+{
+    const auto path = pedals.units[0]->voices();
+    if (pedals.count == 2 && pedals.units[1]->voices() != path)
+    {
+        runVoices (pedals.single (0), n);
+        runVoices (pedals.single (1), n);
+        return;
+    }
+    if (path == Voices::perSample)
+        pedals.each ([n] (MorsoPedal& p, float* x) { p.runVoicesPerSample (x, n); });
+    else if (path == Voices::mode1)
+        runMode1 (pedals, n);
     else
-        runMode0 (x, n);
-    snapFilters();
+        runMode0 (pedals, n);
+    pedals.each ([] (MorsoPedal& p, float*) { p.snapFilters(); });
 }
 
 void MorsoPedal::snapFilters() noexcept
@@ -304,36 +325,42 @@ void MorsoPedal::snapFilters() noexcept
         ctx.filter (f).snapToZero();
 }
 
-void MorsoPedal::runMode0 (float* x, int n) noexcept
+void MorsoPedal::runMode0 (const Lanes& pedals, int n) noexcept
 {
-    const float drive0 = mapMorsoDrive (drive.getCurrentValue()).drive0;
-    ctx.runFilters ({ F::morsoHighPass15, F::morsoPeak45 }, x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] = morsoMode0Polynomial (juce::jlimit (-1.0f, 1.0f, x[i]) * drive0);
-    orv::fastTanhBlock (x, x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] * output0;
+    pedals.runFilters ({ F::morsoHighPass15, F::morsoPeak45 }, n);
+    pedals.each ([n] (MorsoPedal& p, float* x) {
+        const float drive0 = mapMorsoDrive (p.drive.getCurrentValue()).drive0;
+        for (int i = 0; i < n; ++i)
+            x[i] = morsoMode0Polynomial (juce::jlimit (-1.0f, 1.0f, x[i]) * drive0);
+        orv::fastTanhBlock (x, x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = x[i] * p.output0;
+    });
 }
 
-void MorsoPedal::runMode1 (float* x, int n) noexcept
+void MorsoPedal::runMode1 (const Lanes& pedals, int n) noexcept
 {
-    const auto m = mapMorsoDrive (drive.getCurrentValue());
-    ctx.runFilters ({ F::morsoLowShelf90, F::morsoPeak1500, F::morsoPeak5000 }, x, n);
-    constexpr int chunk = 64;
-    float q[chunk];
-    for (int start = 0; start < n; start += chunk)
-    {
-        const int len = std::min (chunk, n - start);
-        float* c = x + start;
-        for (int i = 0; i < len; ++i)
-            q[i] = morsoMode1Slewed (c[i], slew, m);
-        orv::fastTanhBlock (q, q, len);
-        for (int i = 0; i < len; ++i)
-            c[i] = q[i] * m.output1 * m.mix + (1.0f - m.mix) * c[i];
-    }
-    ctx.filter (F::morsoPeak5000Wide).process (x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] = x[i] * output1;
+    pedals.runFilters ({ F::morsoLowShelf90, F::morsoPeak1500, F::morsoPeak5000 }, n);
+    pedals.each ([n] (MorsoPedal& p, float* x) {
+        const auto m = mapMorsoDrive (p.drive.getCurrentValue());
+        constexpr int chunk = 64;
+        float q[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int len = std::min (chunk, n - start);
+            float* c = x + start;
+            for (int i = 0; i < len; ++i)
+                q[i] = morsoMode1Slewed (c[i], p.slew, m);
+            orv::fastTanhBlock (q, q, len);
+            for (int i = 0; i < len; ++i)
+                c[i] = q[i] * m.output1 * m.mix + (1.0f - m.mix) * c[i];
+        }
+    });
+    pedals.runFilters ({ F::morsoPeak5000Wide }, n);
+    pedals.each ([n] (MorsoPedal& p, float* x) {
+        for (int i = 0; i < n; ++i)
+            x[i] = x[i] * p.output1;
+    });
 }
 
 void MorsoPedal::runVoicesPerSample (float* x, int n) noexcept

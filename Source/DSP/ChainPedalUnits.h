@@ -48,7 +48,8 @@ public:
     void reset() noexcept;
     // Audio thread: redesigns the knob-driven filters that moved.
     void design (const Settings& s) noexcept;
-    void process (float* x, int n, const Settings& s) noexcept;
+    // One chain's pedal, or the two of a dual-mono pair together.
+    static void process (const UnitLanes<ElegantePedal>& pedals, int n, const Settings& s) noexcept;
 
 private:
     ChainContext& ctx;
@@ -77,7 +78,8 @@ public:
     void reset() noexcept;
     // The drive last applied to the filters is forgotten: the next block redesigns them.
     void invalidate() noexcept { lastDrive = -1000.0f; }
-    void process (float* x, int n, const Settings& s) noexcept;
+    // One chain's pedal, or the two of a dual-mono pair together.
+    static void process (const UnitLanes<MorsoPedal>& pedals, int n, const Settings& s) noexcept;
 
     View getState() const noexcept { return { currentMode, switching, fromMode, toMode, fade.getCurrentValue() }; }
 
@@ -87,9 +89,17 @@ private:
     void followMode (const Settings& s) noexcept;
     void designMode1 (float drive) noexcept;
     void clearMode (bool mode) noexcept;
-    void runVoices (float* x, int n) noexcept;
-    void runMode0 (float* x, int n) noexcept;
-    void runMode1 (float* x, int n) noexcept;
+    using Lanes = UnitLanes<MorsoPedal>;
+    enum class Voices
+    {
+        perSample, // a fade between the modes or a drive ramp
+        mode0,     // steady
+        mode1,     // steady
+    };
+    Voices voices() const noexcept;
+    static void runVoices (const Lanes& pedals, int n) noexcept;
+    static void runMode0 (const Lanes& pedals, int n) noexcept;
+    static void runMode1 (const Lanes& pedals, int n) noexcept;
     void runVoicesPerSample (float* x, int n) noexcept;
     void snapFilters() noexcept;
     void finishFade() noexcept;

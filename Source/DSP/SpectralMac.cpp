@@ -8,6 +8,8 @@ namespace orv
 namespace
 {
 using AccumulateFn = void (*) (float*, float*, const float* const*, const float* const*, int, int, int) noexcept;
+using AccumulatePairFn = void (*) (const SpectrumSums&, const float* const*, const float* const*, const float* const*,
+                                   int, int, int) noexcept;
 using MultiplyFn = void (*) (float*, float*, const float*, const float*, const float*, const float*, int, int) noexcept;
 
 // Eight bins per step, two four-lane halves; the sums stay in registers across the spectra.
@@ -101,6 +103,74 @@ __attribute__ ((target ("avx2,fma"))) void accumulateAvx2 (float* accRe, float* 
     }
 }
 
+// r + i·j += x · (h at hr, its imaginary parts a stride on), as accumulateAvx2 does it.
+__attribute__ ((target ("avx2,fma"))) inline void macStep (__m256& r, __m256& i, __m256 xr, __m256 xi, const float* hr,
+                                                           int stride) noexcept
+{
+    const __m256 vhr = _mm256_load_ps (hr), vhi = _mm256_load_ps (hr + stride);
+    r = _mm256_fnmadd_ps (xi, vhi, _mm256_fmadd_ps (xr, vhr, r));
+    i = _mm256_fmadd_ps (xi, vhr, _mm256_fmadd_ps (xr, vhi, i));
+}
+
+// The loop is bound by its loads: here each input spectrum is loaded once for both sums.
+// Per bin and sum, the same operations in the same order as accumulateAvx2.
+__attribute__ ((target ("avx2,fma"))) void accumulatePairAvx2 (const SpectrumSums& acc, const float* const* x,
+                                                               const float* const* h, const float* const* g,
+                                                               int count, int bins, int stride) noexcept
+{
+    // Sixteen bins per step (eight sums in registers) while they last, then eight.
+    int b = 0;
+    for (; b + 16 <= bins; b += 16)
+    {
+        __m256 r0 = _mm256_load_ps (acc.aRe + b), r1 = _mm256_load_ps (acc.aRe + b + 8);
+        __m256 i0 = _mm256_load_ps (acc.aIm + b), i1 = _mm256_load_ps (acc.aIm + b + 8);
+        __m256 s0 = _mm256_load_ps (acc.bRe + b), s1 = _mm256_load_ps (acc.bRe + b + 8);
+        __m256 k0 = _mm256_load_ps (acc.bIm + b), k1 = _mm256_load_ps (acc.bIm + b + 8);
+        for (int j = 0; j < count; ++j)
+        {
+            const float* xr = x[j] + b;
+            const __m256 xr0 = _mm256_load_ps (xr), xr1 = _mm256_load_ps (xr + 8);
+            const __m256 xi0 = _mm256_load_ps (xr + stride), xi1 = _mm256_load_ps (xr + stride + 8);
+            macStep (r0, i0, xr0, xi0, h[j] + b, stride);
+            macStep (r1, i1, xr1, xi1, h[j] + b + 8, stride);
+            macStep (s0, k0, xr0, xi0, g[j] + b, stride);
+            macStep (s1, k1, xr1, xi1, g[j] + b + 8, stride);
+        }
+        _mm256_store_ps (acc.aRe + b, r0);
+        _mm256_store_ps (acc.aRe + b + 8, r1);
+        _mm256_store_ps (acc.aIm + b, i0);
+        _mm256_store_ps (acc.aIm + b + 8, i1);
+        _mm256_store_ps (acc.bRe + b, s0);
+        _mm256_store_ps (acc.bRe + b + 8, s1);
+        _mm256_store_ps (acc.bIm + b, k0);
+        _mm256_store_ps (acc.bIm + b + 8, k1);
+    }
+    for (; b < bins; b += 8)
+    {
+        __m256 r = _mm256_load_ps (acc.aRe + b), i = _mm256_load_ps (acc.aIm + b);
+        __m256 s = _mm256_load_ps (acc.bRe + b), k = _mm256_load_ps (acc.bIm + b);
+        for (int j = 0; j < count; ++j)
+        {
+            const float* xr = x[j] + b;
+            const __m256 vxr = _mm256_load_ps (xr), vxi = _mm256_load_ps (xr + stride);
+            macStep (r, i, vxr, vxi, h[j] + b, stride);
+            macStep (s, k, vxr, vxi, g[j] + b, stride);
+        }
+        _mm256_store_ps (acc.aRe + b, r);
+        _mm256_store_ps (acc.aIm + b, i);
+        _mm256_store_ps (acc.bRe + b, s);
+        _mm256_store_ps (acc.bIm + b, k);
+    }
+}
+
+// Without AVX2 the pair is two single sums.
+void accumulatePairSse2 (const SpectrumSums& acc, const float* const* x, const float* const* h,
+                         const float* const* g, int count, int bins, int stride) noexcept
+{
+    accumulateSse2 (acc.aRe, acc.aIm, x, h, count, bins, stride);
+    accumulateSse2 (acc.bRe, acc.bIm, x, g, count, bins, stride);
+}
+
 __attribute__ ((target ("avx2,fma"))) void multiplyAvx2 (float* accRe, float* accIm, const float* x, const float* h,
                                                          const float* acc0Re, const float* acc0Im, int bins,
                                                          int stride) noexcept
@@ -119,6 +189,7 @@ __attribute__ ((target ("avx2,fma"))) void multiplyAvx2 (float* accRe, float* ac
 // Chosen before main, so the audio thread never runs a guarded initialiser.
 const bool useAvx2 = orv::cpuHasAvx2Fma();
 const AccumulateFn accumulateImpl = useAvx2 ? accumulateAvx2 : accumulateSse2;
+const AccumulatePairFn accumulatePairImpl = useAvx2 ? accumulatePairAvx2 : accumulatePairSse2;
 const MultiplyFn multiplyImpl = useAvx2 ? multiplyAvx2 : multiplySse2;
 } // namespace
 
@@ -126,6 +197,12 @@ void accumulateSpectra (float* accRe, float* accIm, const float* const* x, const
                         int bins, int stride) noexcept
 {
     accumulateImpl (accRe, accIm, x, h, count, bins, stride);
+}
+
+void accumulateSpectraPair (const SpectrumSums& acc, const float* const* x, const float* const* h,
+                            const float* const* g, int count, int bins, int stride) noexcept
+{
+    accumulatePairImpl (acc, x, h, g, count, bins, stride);
 }
 
 void multiplySpectra (float* accRe, float* accIm, const float* x, const float* h, const float* acc0Re,

@@ -10,6 +10,18 @@ namespace orv
 void accumulateSpectra (float* accRe, float* accIm, const float* const* x, const float* const* h, int count,
                         int bins, int stride) noexcept;
 
+// Two sums over the same input spectra: a += sum of x[j] * h[j], b += sum of x[j] * g[j], each
+// with the same bits as its own accumulateSpectra call.
+struct SpectrumSums
+{
+    float* aRe;
+    float* aIm;
+    float* bRe;
+    float* bIm;
+};
+void accumulateSpectraPair (const SpectrumSums& acc, const float* const* x, const float* const* h,
+                            const float* const* g, int count, int bins, int stride) noexcept;
+
 // acc = x * h + acc0 (acc0 split like acc; may be acc itself).
 void multiplySpectra (float* accRe, float* accIm, const float* x, const float* h, const float* acc0Re,
                       const float* acc0Im, int bins, int stride) noexcept;

@@ -192,6 +192,61 @@ TEST (CabConvolver, SharedInputServesSeveralConvolvers)
     EXPECT_EQ (both[1], run (own2, { o2.get() }, x, { 128, 50 })[0]);
 }
 
+// Two convolvers run as a pair give, bit for bit, what each gives in its own process call:
+// head lengths that differ, tails of the same and of different lengths, calls that end
+// inside a 64-sample block, and one of the two away for some calls (it then begins its
+// blocks at other times than the other one).
+TEST (CabConvolver, PairGivesWhatEachGivesAlone)
+{
+    struct PairCase
+    {
+        int tapsA, tapsB;
+    };
+    const auto x = noise (30000, 41);
+    for (const auto c : { PairCase { 64, 4096 }, PairCase { 1500, 5000 }, PairCase { 9000, 9000 },
+                          PairCase { 20000, 5046 }, PairCase { 3000, 1 } })
+    {
+        const auto ha = noise ((size_t) c.tapsA, 42, 900.0f), hb = noise ((size_t) c.tapsB, 43, 900.0f);
+        CabConvolverInput pairInput, ownInput;
+        pairInput.prepare (512, 30000);
+        ownInput.prepare (512, 30000);
+        auto pa = CabConvolver::create (ha.data(), c.tapsA, 30000), pb = CabConvolver::create (hb.data(), c.tapsB, 30000);
+        auto oa = CabConvolver::create (ha.data(), c.tapsA, 30000), ob = CabConvolver::create (hb.data(), c.tapsB, 30000);
+
+        std::vector<float> ya (512), yb (512), za (512), zb (512);
+        const int calls[] = { 64, 37, 1, 512, 100, 64, 27 };
+        size_t start = 0;
+        for (int call = 0; start + 512 <= x.size(); ++call)
+        {
+            const int n = calls[call % 7];
+            pairInput.push (x.data() + start, n);
+            ownInput.push (x.data() + start, n);
+            // b is away for calls 30-39 and every eleventh call.
+            const bool bListens = ! (call >= 30 && call < 40) && call % 11 != 5;
+            if (bListens)
+            {
+                CabConvolver::processPair (*pa, *pb, pairInput, ya.data(), yb.data());
+                oa->process (ownInput, za.data());
+                ob->process (ownInput, zb.data());
+            }
+            else
+            {
+                pa->process (pairInput, ya.data());
+                oa->process (ownInput, za.data());
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (ya[(size_t) i], za[(size_t) i]) << c.tapsA << "/" << c.tapsB << " call " << call << " sample " << i;
+                if (bListens)
+                {
+                    ASSERT_EQ (yb[(size_t) i], zb[(size_t) i]) << c.tapsA << "/" << c.tapsB << " call " << call << " sample " << i;
+                }
+            }
+            start += (size_t) n;
+        }
+    }
+}
+
 TEST (CabConvolver, ResetForgetsTheHistoryAndLongResponsesAreCut)
 {
     const auto h = noise (3000, 31, 600.0f);

@@ -380,6 +380,61 @@ TEST (CabIrEngine, SkippedBlocksKeepFadesAndCrossfadesInStep)
     EXPECT_EQ (engines[1].getCurrentIdentity(), engines[0].getCurrentIdentity());
 }
 
+// Two engines run as a pair give what each gives in its own call, bit for bit: through the
+// fade-in, a crossfade on one of them and on both, and IRs with and without a tail stage.
+TEST (CabIrEngine, PairGivesWhatEachGivesInTurn)
+{
+    std::mt19937 rng (8);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const auto decaying = [&] (int taps) {
+        std::vector<float> ir ((size_t) taps);
+        for (int i = 0; i < taps; ++i)
+            ir[(size_t) i] = dist (rng) * std::exp (-(float) i / 800.0f);
+        return ir;
+    };
+    cabtest::TestCatalogue catalogue ({ decaying (300), decaying (5046), decaying (9000) });
+    std::array<CabConvolverInput, 2> inputs; // [0] for the pair, [1] for the engines in turn
+    std::array<CabIrEngine, 4> engines;      // [0] and [1] the pair, [2] and [3] in turn
+    for (size_t e = 0; e < engines.size(); ++e)
+    {
+        auto& input = inputs[e / 2];
+        if (! input.isPrepared())
+            input.prepare (128, CabIrEngine::maxIrTaps (48000.0));
+        engines[e].setCatalogue (&catalogue.entries);
+        engines[e].setSharedInput (&input);
+        engines[e].prepare ({ 48000.0, 128, 1 });
+        engines[e].loadInitial (e % 2 == 0 ? 1 : 2);
+    }
+
+    std::vector<float> x (128), y (4 * 128);
+    for (int block = 0; block < 400; ++block)
+    {
+        // Block 60: a crossfade on the second engine; block 200: on both.
+        const int select[] = { block == 200 ? 3 : 0, block == 60 ? 3 : block == 200 ? 1 : 0 };
+        for (size_t e = 0; e < engines.size(); ++e)
+            if (select[e % 2] > 0)
+            {
+                engines[e].selectFactoryIr (select[e % 2]);
+                engines[e].serviceCommands();
+            }
+        for (auto& v : x)
+            v = dist (rng);
+        const int n = 1 + (block * 37) % 128;
+        for (auto& input : inputs)
+            input.push (x.data(), n);
+        CabIrEngine::processPair (engines[0], engines[1], inputs[0], y.data(), y.data() + 128, n);
+        engines[2].processBlock (inputs[1], y.data() + 256, n);
+        engines[3].processBlock (inputs[1], y.data() + 384, n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (y[(size_t) i], y[256 + (size_t) i]) << "block " << block << ", sample " << i;
+            ASSERT_EQ (y[128 + (size_t) i], y[384 + (size_t) i]) << "block " << block << ", sample " << i;
+        }
+    }
+    EXPECT_EQ (engines[0].getCurrentIdentity(), engines[2].getCurrentIdentity());
+    EXPECT_EQ (engines[1].getCurrentIdentity().factoryIndex, 1);
+}
+
 TEST_P (CabIrEngineBlocks, FirstIrFadesInOver50ms)
 {
     const auto [block, maxBlock] = GetParam();

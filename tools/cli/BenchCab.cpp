@@ -96,8 +96,7 @@ public:
         {
             const int n = juce::jmin (setup.maxBlockSize, numSamples - start);
             input.push (x + start, n);
-            engines[0]->processBlock (input, x + start, n);
-            engines[1]->processBlock (input, copy, n);
+            CabIrEngine::processPair (*engines[0], *engines[1], input, x + start, copy, n);
             juce::FloatVectorOperations::add (x + start, copy, n);
             juce::FloatVectorOperations::multiply (x + start, 0.5f, n);
         }
