@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <vector>
 
 namespace orv
@@ -255,48 +256,81 @@ private:
     static constexpr int readRunLength = 32;
 
     // readBlockAt's samples [first, first + n) of the third-order kind: the whole and fractional
-    // parts as setDelay makes them (a truncation is the floor of a delay held to 0 and up; the
-    // limits written out so that the loop vectorises, a NaN passing as in jlimit), the four
-    // neighbours, then the interpolation, element by element as interpolate computes it.
+    // parts as setDelay makes them, the four neighbours, then the interpolation, element by
+    // element as interpolate computes it.
     void readLagrangeRun (int channel, int first, const float* positions, float* y, int n) const noexcept
     {
         alignas (16) std::array<float, readRunLength> frac, v0, v1, v2, v3;
         alignas (16) std::array<int, readRunLength> whole;
-        const float upperLimit = (float) getMaximumDelayInSamples();
-        for (int i = 0; i < n; ++i)
-        {
-            float d = positions[i] < 0.0f ? 0.0f : positions[i];
-            d = upperLimit < d ? upperLimit : d;
-            const int w = static_cast<int> (d);
-            const float f = d - (float) w;
-            whole[(size_t) i] = w >= 1 ? w - 1 : w;
-            frac[(size_t) i] = w >= 1 ? f + 1.0f : f;
-        }
+        lagrangeParts (positions, whole.data(), frac.data(), n);
         const float* samples = buffers[(size_t) channel].data();
         const int r = readPos[(size_t) channel] - first;
-        for (int i = 0; i < n; ++i)
+        // Along a stretch of one whole part, sample i reads one slot before sample i - 1: where
+        // the stretch's reads do not cross the buffer's end, its taps are contiguous.
+        for (int i = 0; i < n;)
         {
-            int at = r - i < 0 ? r - i + totalSize : r - i;
-            at = wrapped (at + whole[(size_t) i]);
-            if (at + 3 < totalSize)
+            int end = i + 1;
+            while (end < n && whole[(size_t) end] == whole[(size_t) i])
+                ++end;
+            const int at = tapIndex (r - i, whole[(size_t) i]);
+            if (at - (end - 1 - i) >= 0 && at + 3 < totalSize)
             {
-                v0[(size_t) i] = samples[at];
-                v1[(size_t) i] = samples[at + 1];
-                v2[(size_t) i] = samples[at + 2];
-                v3[(size_t) i] = samples[at + 3];
+                const float* from = samples + at + i; // sample k's taps from from[-k] on
+                for (int k = i; k < end; ++k)
+                {
+                    v0[(size_t) k] = from[-k];
+                    v1[(size_t) k] = from[1 - k];
+                    v2[(size_t) k] = from[2 - k];
+                    v3[(size_t) k] = from[3 - k];
+                }
             }
             else
-            {
-                v0[(size_t) i] = samples[at];
-                v1[(size_t) i] = samples[wrapped (at + 1)];
-                v2[(size_t) i] = samples[wrapped (wrapped (at + 1) + 1)];
-                v3[(size_t) i] = samples[wrapped (wrapped (wrapped (at + 1) + 1) + 1)];
-            }
+                for (int k = i; k < end; ++k)
+                {
+                    const int a = tapIndex (r - k, whole[(size_t) k]);
+                    v0[(size_t) k] = samples[a];
+                    v1[(size_t) k] = samples[wrapped (a + 1)];
+                    v2[(size_t) k] = samples[wrapped (wrapped (a + 1) + 1)];
+                    v3[(size_t) k] = samples[wrapped (wrapped (wrapped (a + 1) + 1) + 1)];
+                }
+            i = end;
         }
         for (int i = 0; i < n; ++i)
         {
             const auto c = lagrangeCoefficients (frac[(size_t) i]);
             y[i] = v0[(size_t) i] * c[0] + frac[(size_t) i] * (v1[(size_t) i] * c[1] + v2[(size_t) i] * c[2] + v3[(size_t) i] * c[3]);
+        }
+    }
+
+    // The slot of a read step slots before the read position, at a whole part of delay.
+    int tapIndex (int step, int whole) const noexcept { return wrapped ((step < 0 ? step + totalSize : step) + whole); }
+
+    // setDelay's whole and fractional parts of the third-order kind for n delays: a truncation
+    // is the floor of a delay held to 0 and up (a NaN passes the limits as in jlimit). Four at
+    // a time in SSE2, whose max and min keep the operand order's answer for a NaN and a -0.
+    void lagrangeParts (const float* positions, int* whole, float* frac, int n) const noexcept
+    {
+        const float upperLimit = (float) getMaximumDelayInSamples();
+        const __m128 upper = _mm_set1_ps (upperLimit), zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 d = _mm_min_ps (upper, _mm_max_ps (zero, _mm_loadu_ps (positions + i)));
+            const __m128i w = _mm_cvttps_epi32 (d);
+            const __m128 f = _mm_sub_ps (d, _mm_cvtepi32_ps (w));
+            const __m128i shift = _mm_cmpgt_epi32 (w, _mm_setzero_si128()); // all ones where w >= 1
+            const __m128 shiftMask = _mm_castsi128_ps (shift);
+            _mm_storeu_si128 ((__m128i*) (whole + i), _mm_add_epi32 (w, shift));
+            _mm_storeu_ps (frac + i, _mm_or_ps (_mm_and_ps (shiftMask, _mm_add_ps (f, one)), _mm_andnot_ps (shiftMask, f)));
+        }
+        for (; i < n; ++i)
+        {
+            float d = positions[i] < 0.0f ? 0.0f : positions[i];
+            d = upperLimit < d ? upperLimit : d;
+            const int w = static_cast<int> (d);
+            const float f = d - (float) w;
+            whole[i] = w >= 1 ? w - 1 : w;
+            frac[i] = w >= 1 ? f + 1.0f : f;
         }
     }
 

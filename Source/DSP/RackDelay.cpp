@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 using rack::clampf;
@@ -440,18 +442,25 @@ void RackDelay::runSubBlock (const BlockInputs& b, int start, int count) noexcep
     {
         for (int c = 0; c < b.channels; ++c)
             readTaps (c, 0, count);
+        if (b.channels >= 2)
+            runHaas (count);
+        filterTaps (b.channels, count, true);
         feedBack (b.channels, 0, count);
     }
     else
+    {
         for (int k = 0; k < count; ++k)
         {
             for (int c = 0; c < b.channels; ++c)
                 readTaps (c, k, k + 1);
+            highPassFeedback (b.channels, k, k + 1);
             feedBack (b.channels, k, k + 1);
         }
-    if (b.channels >= 2)
-        runHaas (count);
-    toneAndMix (b, start, count);
+        if (b.channels >= 2)
+            runHaas (count);
+        filterTaps (b.channels, count, false);
+    }
+    shapeAndMix (b, start, count);
     if (frames.divisionJump[0])
         endFrame (frames.crossfading[0], true, b.fs);
 }
@@ -524,8 +533,7 @@ int RackDelay::planSteadyFrames (const BlockInputs& b, int count) noexcept
     fill (f.k3, F.k3);
     fill (f.feedbackGain, F.feedbackGain);
     fill (f.drive, minOf (1.5f, F.drive));
-    for (int k = 0; k < count; ++k)
-        planModulation (F, b.channels, k, r);
+    planModulation (F, b.channels, 0, count, r);
 
     // The counters planFrame and endFrame step, count samples on.
     if (darkToneCounter > 0)
@@ -590,7 +598,7 @@ void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
     f.feedbackGain[at] = F.feedbackGain;
     f.drive[at] = minOf (1.5f, F.drive);
 
-    planModulation (F, b.channels, k, r);
+    planModulation (F, b.channels, k, 1, r);
 }
 
 // What planned samples [0, count) (block samples from start on) take from the block's ramps
@@ -697,38 +705,54 @@ void RackDelay::startJump (const FrameParameters& F, double fs) noexcept
     previousWet = { 0.0f, 0.0f };
 }
 
-// The wander and LFO phases of one sample and what scales them; modulatePositions turns them
-// into read positions a sub-block at a time.
-void RackDelay::planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept
+// The wander and LFO phases of planned samples [from, from + count), which share F and r, and
+// what scales them; modulatePositions turns them into read positions a sub-block at a time.
+void RackDelay::planModulation (const FrameParameters& F, int channels, int from, int count, const ReadStep& r) noexcept
 {
     auto& m = frames.modulation;
-    const auto at = (size_t) k;
-    for (int w = 0; w < 2; ++w)
-    {
-        auto& phase = wanderPhase[(size_t) w];
-        phase += w == 0 ? wanderIncrement1 : wanderIncrement2;
-        if (phase > twoPi)
-            phase -= twoPi;
-        m.angle[(size_t) w][at] = phase;
-    }
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& phase = lfoPhase[(size_t) c];
-        phase += c == 0 ? F.incLeft : F.incRight;
-        if (phase > twoPi)
-            phase -= twoPi;
-        m.angle[2 + (size_t) c][at] = phase;
-    }
+    const int to = from + count;
+    const auto fill = [from, to] (Lane& lane, float value) { std::fill (lane.begin() + from, lane.begin() + to, value); };
+    fill (m.wander, F.wander);
+    fill (m.depth[0], F.depthLeft);
+    fill (m.depth[1], F.depthRight);
+    fill (m.stereoAmount, F.A);
+    fill (m.maxPosition, F.maxPosition);
+    fill (m.base, r.base);
+    fill (m.crossfadeStart, crossfadeStart);
+    fill (m.crossfadeEnd, crossfadeEnd);
     if (channels >= 2)
-        m.angle[4][at] = lfoPhase[1] + F.rightPhaseOffset;
-    m.wander[at] = F.wander;
-    m.depth[0][at] = F.depthLeft;
-    m.depth[1][at] = F.depthRight;
-    m.stereoAmount[at] = F.A;
-    m.maxPosition[at] = F.maxPosition;
-    m.base[at] = r.base;
-    m.crossfadeStart[at] = crossfadeStart;
-    m.crossfadeEnd[at] = crossfadeEnd;
+        advancePhases<true> (F, from, to);
+    else
+        advancePhases<false> (F, from, to);
+}
+
+// The phases, held in locals so that they stay in registers from sample to sample.
+template <bool Stereo>
+void RackDelay::advancePhases (const FrameParameters& F, int from, int to) noexcept
+{
+    auto& angle = frames.modulation.angle;
+    const auto step = [] (float& phase, float increment)
+    {
+        phase += increment;
+        if (phase > twoPi)
+            phase -= twoPi;
+        return phase;
+    };
+    float wander1 = wanderPhase[0], wander2 = wanderPhase[1], left = lfoPhase[0], right = lfoPhase[1];
+    for (int k = from; k < to; ++k)
+    {
+        const auto at = (size_t) k;
+        angle[0][at] = step (wander1, wanderIncrement1);
+        angle[1][at] = step (wander2, wanderIncrement2);
+        angle[2][at] = step (left, F.incLeft);
+        if constexpr (Stereo)
+        {
+            angle[3][at] = step (right, F.incRight);
+            angle[4][at] = right + F.rightPhaseOffset;
+        }
+    }
+    wanderPhase = { wander1, wander2 };
+    lfoPhase = { left, right };
 }
 
 // Each channel's read positions of planned samples [0, count): the wander and LFO around the
@@ -752,31 +776,48 @@ void RackDelay::modulatePositions (int channels, int count) noexcept
     positionsAround (1, count, m.rightLfo);
 }
 
-// Channel c's read positions from its wander's sine and its LFO's; notes whether any reaches
-// back into the sub-block itself (a count rather than a running minimum, without a branch).
+// Channel c's read positions: the base (through a crossfade, both of its ends) moved by the
+// wander's sine times its scale and the LFO times its depth (a zero scale or depth moves it by
+// +0, whatever the sine), held to [4, top] as clampf holds; notes whether any reaches back into
+// the sub-block itself. Four samples at a time in SSE2 through the last group of four (lanes
+// past count hold earlier values and go unused), each select a mask with the answers of the
+// comparison it stands for, NaN and signed zeros included.
 void RackDelay::positionsAround (int c, int count, const Lane& lfo) noexcept
 {
     auto& f = frames;
     const auto& m = f.modulation;
     const auto ch = (size_t) c;
-    const float nearest = (float) (count + 1);
-    int near = 0;
-    for (int k = 0; k < count; ++k)
+    const __m128 zero = _mm_setzero_ps(), lowest = _mm_set1_ps (4.0f), nearest = _mm_set1_ps ((float) (count + 1));
+    const auto clamp = [lowest] (__m128 x, __m128 top) // clampf (x, 4, top)
     {
-        const auto at = (size_t) k;
-        const float scale = m.wander[at], depth = m.depth[ch][at], sway = lfo[at], top = m.maxPosition[at];
-        const float wander = scale * m.sine[ch][at];
-        const float mod = (scale == 0.0f ? 0.0f : wander) + (depth == 0.0f ? 0.0f : sway) * depth;
-        const float held = clampf (m.base[at] + mod, 4.0f, top);
-        const float from = clampf (m.crossfadeStart[at] + mod, 4.0f, top);
-        const float to = clampf (m.crossfadeEnd[at] + mod, 4.0f, top);
-        const bool crossfading = f.crossfading[at];
-        const float position = crossfading ? to : held, oldPosition = crossfading ? from : held;
-        f.position[ch][at] = position;
-        f.oldPosition[ch][at] = oldPosition;
-        near += (position < nearest) | (oldPosition < nearest);
+        const __m128 below = _mm_cmplt_ps (x, lowest);
+        return _mm_or_ps (_mm_and_ps (below, lowest), _mm_andnot_ps (below, _mm_min_ps (top, x)));
+    };
+    const auto select = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+    const auto load = [] (const Lane& lane, int k) { return _mm_loadu_ps (lane.data() + k); };
+    __m128i near = _mm_setzero_si128();
+    for (int k = 0; k < count; k += 4)
+    {
+        const __m128 scale = load (m.wander, k), depth = load (m.depth[ch], k), top = load (m.maxPosition, k);
+        const __m128 wander = _mm_andnot_ps (_mm_cmpeq_ps (scale, zero), _mm_mul_ps (scale, load (m.sine[ch], k)));
+        const __m128 sway = _mm_andnot_ps (_mm_cmpeq_ps (depth, zero), load (lfo, k));
+        const __m128 mod = _mm_add_ps (wander, _mm_mul_ps (sway, depth));
+        const __m128 held = clamp (_mm_add_ps (load (m.base, k), mod), top);
+        const __m128 from = clamp (_mm_add_ps (load (m.crossfadeStart, k), mod), top);
+        const __m128 to = clamp (_mm_add_ps (load (m.crossfadeEnd, k), mod), top);
+        int flags;
+        std::memcpy (&flags, f.crossfading.data() + k, sizeof (flags));
+        const __m128i bytes = _mm_cvtsi32_si128 (flags);
+        const __m128i words = _mm_unpacklo_epi16 (_mm_unpacklo_epi8 (bytes, _mm_setzero_si128()), _mm_setzero_si128());
+        const __m128 crossfading = _mm_castsi128_ps (_mm_cmpgt_epi32 (words, _mm_setzero_si128()));
+        const __m128 position = select (crossfading, to, held), oldPosition = select (crossfading, from, held);
+        _mm_storeu_ps (f.position[ch].data() + k, position);
+        _mm_storeu_ps (f.oldPosition[ch].data() + k, oldPosition);
+        const __m128i reaches = _mm_castps_si128 (_mm_or_ps (_mm_cmplt_ps (position, nearest), _mm_cmplt_ps (oldPosition, nearest)));
+        const __m128i planned = _mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (k), _mm_setr_epi32 (0, 1, 2, 3)), _mm_set1_epi32 (count));
+        near = _mm_or_si128 (near, _mm_and_si128 (reaches, planned));
     }
-    f.readsWithin = f.readsWithin || near > 0;
+    f.readsWithin = f.readsWithin || _mm_movemask_epi8 (near) != 0;
 }
 
 // A sample's bookkeeping once it is done: the zero waits, the division mute's reopening,
@@ -848,13 +889,12 @@ void RackDelay::runHaas (int count) noexcept
     }
 }
 
-// The feedback path of planned samples [from, to): high-passed, driven, soft-clipped and
-// written back with the input. A division jump feeds back only the old tap.
+// The feedback path of planned samples [from, to), once high-passed: driven, soft-clipped and
+// written back with the input.
 void RackDelay::feedBack (int channels, int from, int to) noexcept
 {
     auto& f = frames;
-    std::array<Lane, 2> v;
-    highPassFeedback (channels, from, to, v);
+    auto& v = f.highPassed;
     for (int c = 0; c < channels; ++c)
     {
         auto& w = v[(size_t) c];
@@ -873,28 +913,20 @@ void RackDelay::feedBack (int channels, int from, int to) noexcept
         lineRight.skipBlock (0, v[1].data() + from, to - from);
 }
 
-// The taps fed back, through each channel's high-pass (the one recurrence of the path; the
-// filters copied in and out so that their states stay in registers).
-void RackDelay::highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept
+// The taps fed back through each channel's high-pass, the one recurrence of the path.
+void RackDelay::highPassFeedback (int channels, int from, int to) noexcept
 {
-    auto& f = frames;
-    std::array<Biquad, 2> filter = feedbackHighPass;
-    for (int k = from; k < to; ++k)
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto at = (size_t) k, ch = (size_t) c;
-            const float source = f.divisionJump[at] ? f.yOld[ch][at] : f.y[ch][at];
-            out[ch][at] = filter[ch].processSample (source);
-        }
-    feedbackHighPass = filter;
+    if (channels >= 2)
+        filterRun<2, false, true> (from, to);
+    else
+        filterRun<1, false, true> (from, to);
 }
 
-// Tone filter, fades, limiter and mix of the planned samples into the output.
-void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
+// Fades, limiter and mix of the filtered taps of the planned samples into the output.
+void RackDelay::shapeAndMix (const BlockInputs& b, int start, int count) noexcept
 {
     auto& f = frames;
-    std::array<Lane, 2> wet;
-    filterTone (b.channels, count, wet);
+    auto& wet = f.filtered;
     shapeWet (b.channels, count, wet);
     for (int c = 0; c < b.channels; ++c)
     {
@@ -911,16 +943,17 @@ void RackDelay::toneAndMix (const BlockInputs& b, int start, int count) noexcept
     }
 }
 
-// The taps through the tone filters (darker through a synced division jump), the channels
-// side by side so that their recurrences overlap, in runs of one cutoff.
-void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept
+// The taps through the tone filters (darker through a synced division jump) in runs of one
+// cutoff; withFeedback, the feedback's high-passes in the same pass, so that the recurrences
+// of both channels and both paths overlap.
+void RackDelay::filterTaps (int channels, int count, bool withFeedback) noexcept
 {
     auto& f = frames;
     for (int c = 0; c < channels; ++c)
     {
         const auto& tap = c == 0 ? f.y[0] : f.tap[1];
         for (int k = 0; k < count; ++k)
-            filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
+            f.filtered[(size_t) c][(size_t) k] = finiteOr (tap[(size_t) k], 0.0f);
     }
     for (int from = 0; from < count;)
     {
@@ -930,13 +963,40 @@ void RackDelay::filterTone (int channels, int count, std::array<Lane, 2>& filter
             ++to;
         for (int c = 0; c < channels; ++c)
             setToneCutoff (c, dark ? darkToneCutoffHz : toneCutoffHz);
-        std::array<orv::TptLowPass, 2> filter = toneFilter;
-        for (int k = from; k < to; ++k)
-            for (int c = 0; c < channels; ++c)
-                filtered[(size_t) c][(size_t) k] = filter[(size_t) c].processSample (filtered[(size_t) c][(size_t) k]);
-        toneFilter = filter;
+        if (channels >= 2)
+            withFeedback ? filterRun<2, true, true> (from, to) : filterRun<2, true, false> (from, to);
+        else
+            withFeedback ? filterRun<1, true, true> (from, to) : filterRun<1, true, false> (from, to);
         from = to;
     }
+}
+
+// The tone filters over the sanitised taps and the feedback's high-passes over the taps (a
+// division jump, always planned alone, feeds back only the old tap) of planned samples
+// [from, to). Each filter is held in a local of its own so that its state stays in registers.
+template <int Channels, bool Tone, bool Feedback>
+void RackDelay::filterRun (int from, int to) noexcept
+{
+    auto& f = frames;
+    orv::TptLowPass toneLeft = toneFilter[0], toneRight = toneFilter[1];
+    Biquad highLeft = feedbackHighPass[0], highRight = feedbackHighPass[1];
+    const auto& source = f.divisionJump[(size_t) from] ? f.yOld : f.y;
+    for (int k = from; k < to; ++k)
+    {
+        const auto at = (size_t) k;
+        if constexpr (Tone)
+            f.filtered[0][at] = toneLeft.processSample (f.filtered[0][at]);
+        if constexpr (Feedback)
+            f.highPassed[0][at] = highLeft.processSample (source[0][at]);
+        if constexpr (Tone && Channels >= 2)
+            f.filtered[1][at] = toneRight.processSample (f.filtered[1][at]);
+        if constexpr (Feedback && Channels >= 2)
+            f.highPassed[1][at] = highRight.processSample (source[1][at]);
+    }
+    if constexpr (Tone)
+        toneFilter = { toneLeft, toneRight };
+    if constexpr (Feedback)
+        feedbackHighPass = { highLeft, highRight };
 }
 
 // The filtered echoes faded, ducked, muted through a division jump and limited, in place.

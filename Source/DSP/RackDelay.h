@@ -79,6 +79,7 @@ private:
     struct Frames
     {
         std::array<Lane, 2> x, position, oldPosition, y, yOld, tap;
+        std::array<Lane, 2> highPassed, filtered; // the taps through the feedback's high-passes, the tone filters
         Lane oldGain, newGain, feedbackGain, drive, feedbackScale, fade, duck, mute, haas, power, dryGain, wetGain;
         Lane syncDip, divisionDip, k3;
         std::array<bool, subBlockLength> crossfading, divisionJump, darkTone;
@@ -117,16 +118,20 @@ private:
     void planMixGains (const Lane& mix, int count) noexcept;
     ReadStep stepReadPosition (const FrameParameters& F, double fs) noexcept;
     void startJump (const FrameParameters& F, double fs) noexcept;
-    void planModulation (const FrameParameters& F, int channels, int k, const ReadStep& r) noexcept;
+    void planModulation (const FrameParameters& F, int channels, int from, int count, const ReadStep& r) noexcept;
+    template <bool Stereo>
+    void advancePhases (const FrameParameters& F, int from, int to) noexcept;
     void modulatePositions (int channels, int count) noexcept;
     void positionsAround (int c, int count, const Lane& lfo) noexcept;
     void endFrame (bool crossfading, bool divisionJump, double fs) noexcept;
     void readTaps (int c, int from, int to) noexcept;
     void runHaas (int count) noexcept;
     void feedBack (int channels, int from, int to) noexcept;
-    void highPassFeedback (int channels, int from, int to, std::array<Lane, 2>& out) noexcept;
-    void toneAndMix (const BlockInputs& b, int start, int count) noexcept;
-    void filterTone (int channels, int count, std::array<Lane, 2>& filtered) noexcept;
+    void highPassFeedback (int channels, int from, int to) noexcept;
+    void filterTaps (int channels, int count, bool withFeedback) noexcept;
+    template <int Channels, bool Tone, bool Feedback>
+    void filterRun (int from, int to) noexcept;
+    void shapeAndMix (const BlockInputs& b, int start, int count) noexcept;
     void shapeWet (int channels, int count, std::array<Lane, 2>& x) noexcept;
     void noteFirstWet (int channels, int count, const std::array<Lane, 2>& x) noexcept;
     void waitForZero (int c, float filtered, float& wet) noexcept;
@@ -180,5 +185,5 @@ private:
 
     float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
 
-    Frames frames;
+    Frames frames {}; // zeroed: some passes run through the last group of four planned samples
 };

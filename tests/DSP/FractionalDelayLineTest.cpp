@@ -2,6 +2,8 @@
 
 #include "DSP/FractionalDelayLine.h"
 
+#include <cmath>
+#include <functional>
 #include <random>
 
 namespace
@@ -133,7 +135,8 @@ namespace
 // pushes in turn: through every wrap of the ring, with reads as close as the block allows
 // (sample i at i + 2) and as far as the line holds.
 template <orv::Interpolation Kind>
-void compareMovingReadsWithTurns (int maxDelay, int blockLength, float nearest)
+void compareMovingReadsWithTurns (int maxDelay, int blockLength, float nearest,
+                                  const std::function<float (int sample, float lowest)>& position = {})
 {
     const juce::dsp::ProcessSpec spec { 48000.0, 64, 1 };
     orv::FractionalDelayLine<Kind> blocks (maxDelay), turns (maxDelay);
@@ -148,7 +151,8 @@ void compareMovingReadsWithTurns (int maxDelay, int blockLength, float nearest)
         {
             const float lowest = (float) i + nearest;
             const float u = unit (rng);
-            positions[(size_t) i] = u < 0.2f ? lowest : (u > 0.9f ? (float) maxDelay : lowest + u * ((float) maxDelay - lowest));
+            positions[(size_t) i] = position ? position (block * blockLength + i, lowest)
+                                    : u < 0.2f ? lowest : (u > 0.9f ? (float) maxDelay : lowest + u * ((float) maxDelay - lowest));
             x[(size_t) i] = value (rng);
         }
         blocks.readBlockAt (0, positions.data(), y.data(), blockLength);
@@ -171,4 +175,33 @@ TEST (FractionalDelayLine, BlockOfMovingReadsThenPushesIsPopsAndPushesInTurn)
         compareMovingReadsWithTurns<orv::Interpolation::lagrange3rd> (1000, blockLength, 2.0f);
         compareMovingReadsWithTurns<orv::Interpolation::linear> (100, blockLength, 1.0f);
     }
+}
+
+// Positions that glide, rest or sit beyond the line's end read many samples in a row at one
+// whole part, the reads of one such stretch often crossing the ring's end.
+TEST (FractionalDelayLine, GlidingReadsThenPushesArePopsAndPushesInTurn)
+{
+    struct Glide
+    {
+        const char* name;
+        std::function<float (int sample, float lowest)> position;
+    };
+    const int maxDelay = 300;
+    const auto sway = [maxDelay] (double rate) {
+        return [maxDelay, rate] (int t, float) { return 40.0f + (float) (0.5 * (1.0 - std::cos (rate * t))) * ((float) maxDelay - 40.0f); };
+    };
+    const Glide glides[] = {
+        { "slow sway", sway (0.0007) },
+        { "sway near one sample per sample", sway (0.006) },
+        { "whole samples", [] (int t, float) { return 40.0f + (float) ((t / 45) % 200); } },
+        { "held", [] (int, float) { return 123.25f; } },
+        { "the nearest the block allows", [] (int, float lowest) { return lowest; } },
+        { "beyond the end", [maxDelay] (int t, float) { return (float) maxDelay + (t % 3 == 0 ? 0.0f : 7.5f); } },
+    };
+    for (const auto& glide : glides)
+        for (const int blockLength : { 32, 29, 7, 1 })
+        {
+            SCOPED_TRACE (::testing::Message() << glide.name << ", blocks of " << blockLength);
+            compareMovingReadsWithTurns<orv::Interpolation::lagrange3rd> (maxDelay, blockLength, 2.0f, glide.position);
+        }
 }
