@@ -296,7 +296,7 @@ void RackChorus::prepare (const juce::dsp::ProcessSpec& spec)
     offResetPending = onLatch = waiting = mixActive = false;
     restartCounter = waitCounter = 0;
     mixSetting = 0.5f;
-    lastMixValue = -1.0f;
+    equalPower.reset();
 }
 
 void RackChorus::reset()
@@ -568,24 +568,19 @@ void RackChorus::mixGains (int from, int length, int n, const BlockRamps& r, flo
         const float t = amount[(size_t) k];
         const float x = clampf (lerp (r.mix[0], r.mix[1], t) * lerp (r.power[0], r.power[1], t) * lerp (r.fade[0], r.fade[1], t), 0.0f, 1.0f);
         amount[(size_t) k] = x;
-        settled &= (int) (x == lastMixValue);
+        settled &= (int) (x == equalPower.last);
     }
     if (settled != 0)
     {
-        std::fill (dryGain, dryGain + length, mixDryGain);
-        std::fill (wetGain, wetGain + length, mixWetGain);
+        std::fill (dryGain, dryGain + length, equalPower.dry);
+        std::fill (wetGain, wetGain + length, equalPower.wet);
         return;
     }
     for (int k = 0; k < length; ++k)
     {
         const float x = amount[(size_t) k];
-        if (x != lastMixValue)
-        {
-            lastMixValue = x;
-            mixDryGain = std::cos (x * rack::halfPi);
-            mixWetGain = std::sin (x * rack::halfPi);
-        }
-        dryGain[k] = mixDryGain;
-        wetGain[k] = mixWetGain;
+        equalPower.follow (x);
+        dryGain[k] = equalPower.dry;
+        wetGain[k] = equalPower.wet;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/RackRamps.h"
 
 #include <array>
 
@@ -119,5 +120,5 @@ private:
     juce::int32 waitCounter = 0;
     bool mixActive = false;
 
-    float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
+    rack::EqualPowerMix equalPower;
 };

@@ -31,13 +31,6 @@ constexpr double divisionMuteCloseSeconds = 0.008;
 inline float minOf (float x, float y) noexcept { return x < y ? x : (std::isnan (y) ? x : y); }
 inline float maxOf (float x, float y) noexcept { return x > y ? x : (std::isnan (y) ? x : y); }
 
-// setSmoothedTarget, an unchanged target passed over without its tolerance arithmetic.
-inline void retarget (juce::SmoothedValue<float>& ramp, float target) noexcept
-{
-    if (target != ramp.getTargetValue())
-        orv::setSmoothedTarget (ramp, target);
-}
-
 inline float clampPosition (float x, float lower, float upper) noexcept { return x < lower ? lower : minOf (x, upper); }
 
 inline float feedbackSoftClip (float s) noexcept
@@ -149,7 +142,7 @@ void RackDelay::prepare (const juce::dsp::ProcessSpec& spec)
     previousWet = { 0.0f, 0.0f };
     synced = previousStereoMode = on = offFadePending = firstWetPending = false;
     previousChannelCount = 0;
-    lastMixValue = -1.0f;
+    equalPower.reset();
 
     dryBuffer.setSize (2, std::max (1, maximumBlockSize), false, true, false);
     dryBuffer.clear();
@@ -587,9 +580,9 @@ void RackDelay::planFrame (const BlockInputs& b, int i, int k) noexcept
     f.darkTone[at] = synced && activeKindSet && activeKind == DelayJumpKind::division && (r.crossfading || darkToneCounter > 0);
     if (darkToneCounter > 0)
         --darkToneCounter;
-    retarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
-    retarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
-    retarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
+    orv::setSmoothedTarget (sweepDuck, ducking ? sweepDuckLevel : 1.0f);
+    orv::setSmoothedTarget (syncDip, syncDipping ? syncDipLevel : 1.0f);
+    orv::setSmoothedTarget (divisionDip, divisionJump ? divisionDipLevel : 1.0f);
     f.duck[at] = sweepDuck.getNextValue();
     f.syncDip[at] = syncDip.getNextValue();
     f.divisionDip[at] = divisionDip.getNextValue();
@@ -640,14 +633,9 @@ void RackDelay::planMixGains (const Lane& mix, int count) noexcept
     for (int k = 0; k < count; ++k)
     {
         const auto at = (size_t) k;
-        if (mix[at] != lastMixValue)
-        {
-            lastMixValue = mix[at];
-            mixDryGain = std::cos (mix[at] * rack::halfPi);
-            mixWetGain = std::sin (mix[at] * rack::halfPi);
-        }
-        frames.dryGain[at] = mixDryGain;
-        frames.wetGain[at] = mixWetGain;
+        equalPower.follow (mix[at]);
+        frames.dryGain[at] = equalPower.dry;
+        frames.wetGain[at] = equalPower.wet;
     }
 }
 

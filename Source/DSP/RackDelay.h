@@ -9,6 +9,7 @@
 
 #include "DSP/Biquad.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/RackRamps.h"
 #include "DSP/TptLowPass.h"
 
 #include <array>
@@ -183,7 +184,7 @@ private:
     float ceiling = 0.99884937f, release = 0.0f;
     std::array<float, 2> limiterGain { 1.0f, 1.0f };
 
-    float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
+    rack::EqualPowerMix equalPower;
 
     Frames frames {}; // zeroed: some passes run through the last group of four planned samples
 };

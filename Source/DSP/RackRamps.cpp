@@ -22,10 +22,3 @@ void advanceRampOverBlock (juce::SmoothedValue<float>& ramp, int numSamples, flo
     }
     last = ramp.getNextValue();
 }
-
-void equalPowerGains (float x, float& dryGain, float& wetGain) noexcept
-{
-    const float c = rack::clampf (x, 0.0f, 1.0f);
-    dryGain = std::cos (c * rack::halfPi);
-    wetGain = std::sin (c * rack::halfPi);
-}

@@ -11,8 +11,6 @@
 // Advances a ramp over a block of numSamples and gives its values at the block's first and
 // last samples; the units interpolate linearly between them.
 void advanceRampOverBlock (juce::SmoothedValue<float>& ramp, int numSamples, float& first, float& last) noexcept;
-// Equal-power gains: dry = cos(x pi/2), wet = sin(x pi/2) with x held to 0..1.
-void equalPowerGains (float x, float& dryGain, float& wetGain) noexcept;
 
 namespace rack
 {
@@ -29,4 +27,23 @@ using orv::math::clampf;
 // Filter corners stay below Nyquist at low sample rates (a state-variable filter tuned
 // above it is unstable, a biquad lands on the mirrored frequency).
 inline float belowNyquist (float hz, double sampleRate) noexcept { return std::fmin (hz, 0.45f * (float) sampleRate); }
+
+// Equal-power gains dry = cos (x pi/2), wet = sin (x pi/2) for a mix amount x in 0..1,
+// computed again only when x moves (a cos and a sin per sample would cost more than the mix).
+struct EqualPowerMix
+{
+    float dry = 1.0f, wet = 0.0f;
+    float last = -1.0f; // no amount yet: the first one computes
+
+    void reset() noexcept { last = -1.0f; }
+    void follow (float x) noexcept
+    {
+        if (x != last)
+        {
+            last = x;
+            dry = std::cos (x * halfPi);
+            wet = std::sin (x * halfPi);
+        }
+    }
+};
 } // namespace rack

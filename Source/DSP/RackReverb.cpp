@@ -199,7 +199,7 @@ void RackReverb::prepare (const juce::dsp::ProcessSpec& spec)
     channelCount = 0;
     offPending = false;
     injectMainFault = injectTailFault = false;
-    lastMixValue = -1.0f;
+    equalPower.reset();
 
     // The cores need about 23 s of lines each at the rate; when that memory is not there
     // the unit passes its input through instead of failing the host's prepare.
@@ -714,18 +714,13 @@ void RackReverb::mixInto (const juce::dsp::AudioBlock<float>& out, int n, int N,
     {
         const float t = rack::blockFraction (i, n);
         const float w = clampf (lerp (r.wetFade[0], r.wetFade[1], t) * lerp (r.mix[0], r.mix[1], t), 0.0f, 1.0f);
-        if (w != lastMixValue)
-        {
-            lastMixValue = w;
-            mixDryGain = std::cos (w * rack::halfPi);
-            mixWetGain = std::sin (w * rack::halfPi);
-        }
+        equalPower.follow (w);
         return clampf (lerp (r.power[0], r.power[1], t), 0.0f, 1.0f);
     };
     const auto mixSample = [this] (float d, float e, float pwr)
     {
         const float x = finiteOr (d, 0.0f);
-        return x + (mixDryGain * x + mixWetGain * finiteOr (e, 0.0f) - x) * pwr;
+        return x + (equalPower.dry * x + equalPower.wet * finiteOr (e, 0.0f) - x) * pwr;
     };
     if (isSteady (r.wetFade) && isSteady (r.mix) && isSteady (r.power))
     {

@@ -9,6 +9,7 @@
 
 #include "DSP/FdnReverbCore.h"
 #include "DSP/FractionalDelayLine.h"
+#include "DSP/RackRamps.h"
 #include "DSP/TptLowPass.h"
 
 #include <array>
@@ -113,5 +114,5 @@ private:
     bool available = true;
     double sampleRate = 44100.0;
     bool injectMainFault = false, injectTailFault = false;
-    float lastMixValue = -1.0f, mixDryGain = 1.0f, mixWetGain = 0.0f;
+    rack::EqualPowerMix equalPower;
 };
