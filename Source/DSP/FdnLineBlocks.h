@@ -267,37 +267,64 @@ inline void readFour (const float* buf, int length, int firstWrite, const float*
 }
 } // namespace lanes
 
+// A line too short to read between its samples gives its one sample (or silence) at every
+// read: true when it is one, with out filled.
+inline bool readTooShortLine (const FdnDelayLine& line, float* out, int n) noexcept
+{
+    if (line.length >= 2)
+        return false;
+    std::fill (out, out + n, line.buffer.empty() ? 0.0f : line.buffer[0]);
+    return true;
+}
+
+// out[i] = readFractional at `delay` with the write index at firstWrite + i (wrapping once:
+// firstWrite < length and n <= length), clamp8f'd when Clamp8: readFractionalBlock with
+// every delay alike.
+template <bool Clamp8>
+inline void readHeldBlock (const FdnDelayLine& line, int firstWrite, float delay, float* out, int n) noexcept
+{
+    if (readTooShortLine (line, out, n))
+        return;
+    const int length = line.length;
+    int i = 0;
+    // Below 4 the delay's limits (1 and length - 3) cross, which the lanes' clamp does not
+    // follow: the per-sample reads below do it all.
+    if (length >= 4)
+    {
+        const float held = orv::math::clampf (delay, 1.0f, (float) (length - 3));
+        if (readHeldInSteps<Clamp8> (line, firstWrite, held, out, n))
+            return;
+        i = avx2::enabled ? avx2::readHeldEights<Clamp8> (line, firstWrite, held, out, n) : 0;
+        for (; i + 4 <= n; i += 4)
+            lanes::readFour<Clamp8, true> (line.buffer.data(), length, firstWrite, nullptr, held, out, i);
+    }
+    for (; i < n; ++i)
+    {
+        const int w = firstWrite + i;
+        const float y = readFractionalAt (line, w >= length ? w - length : w, delay);
+        out[i] = Clamp8 ? clamp8f (y) : y;
+    }
+}
+
 // out[i] = readFractional at delays[i] with the write index at firstWrite + i (wrapping
 // once: firstWrite < length and n <= length), clamp8f'd when Clamp8.
 template <bool Clamp8>
 inline void readFractionalBlock (const FdnDelayLine& line, int firstWrite, const float* delays, float* out, int n) noexcept
 {
-    const int length = line.length;
-    if (length < 2)
+    if (readTooShortLine (line, out, n))
+        return;
+    if (n > 0 && delayHeld (delays, n))
     {
-        for (int i = 0; i < n; ++i)
-            out[i] = line.buffer.empty() ? 0.0f : line.buffer[0];
+        readHeldBlock<Clamp8> (line, firstWrite, delays[0], out, n);
         return;
     }
-    const float* buf = line.buffer.data();
+    const int length = line.length;
     int i = 0;
-    // Below 4 the delay's limits (1 and length - 3) cross, which the lanes' clamp does not
-    // follow: the per-sample reads below do it all.
-    const bool lanesFit = length >= 4;
-    if (lanesFit && n > 0 && delayHeld (delays, n))
-    {
-        const float held = orv::math::clampf (delays[0], 1.0f, (float) (length - 3));
-        if (readHeldInSteps<Clamp8> (line, firstWrite, held, out, n))
-            return;
-        i = avx2::enabled ? avx2::readHeldEights<Clamp8> (line, firstWrite, held, out, n) : 0;
-        for (; i + 4 <= n; i += 4)
-            lanes::readFour<Clamp8, true> (buf, length, firstWrite, delays, held, out, i);
-    }
-    else if (lanesFit)
+    if (length >= 4) // see readHeldBlock
     {
         i = avx2::enabled ? avx2::readFractionalEights<Clamp8> (line, firstWrite, delays, out, n) : 0;
         for (; i + 4 <= n; i += 4)
-            lanes::readFour<Clamp8, false> (buf, length, firstWrite, delays, 0.0f, out, i);
+            lanes::readFour<Clamp8, false> (line.buffer.data(), length, firstWrite, delays, 0.0f, out, i);
     }
     for (; i < n; ++i)
     {
@@ -358,10 +385,16 @@ inline bool delaysWithin (const float* delays, int n, float lowest, float highes
 
 // A line written at every sample of a sub-block and read before each write at delays[i]
 // may be read for the whole sub-block first when no read reaches a sample written in it:
-// every delay at least n + 1 (and the sub-block no longer than the line).
+// every delay at least n + 1 (and the sub-block no longer than the line). The first
+// `count` delays stand for all n (one when they are alike).
+inline bool readsPrecedeWrites (const FdnDelayLine& line, const float* delays, int count, int n) noexcept
+{
+    return line.length >= n + 4 && delaysWithin (delays, count, (float) n + 1.0f, 3.0e38f);
+}
+
 inline bool readsPrecedeWrites (const FdnDelayLine& line, const float* delays, int n) noexcept
 {
-    return line.length >= n + 4 && delaysWithin (delays, n, (float) n + 1.0f, 3.0e38f);
+    return readsPrecedeWrites (line, delays, n, n);
 }
 
 // A line written and then read at each sample may be written for the whole sub-block
@@ -372,19 +405,12 @@ inline bool writesPrecedeReads (const FdnDelayLine& line, const float* delays, i
     return line.length >= n + 8 && delaysWithin (delays, n, 2.0f, (float) (line.length - n - 4));
 }
 
-// allpassWith over a sub-block in place: coefficients g[i], delays[i]. Read for the whole
-// sub-block first where readsPrecedeWrites allows, else sample by sample.
-inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const float* delays, int n) noexcept
+// The rest of allpassBlock once the sub-block's reads are in `read`: the allpass arithmetic,
+// its outputs into x and its writes into the line.
+inline void allpassFromReads (FdnDelayLine& line, const float* read, float* x, const float* g, int n) noexcept
 {
-    if (! readsPrecedeWrites (line, delays, n))
-    {
-        for (int i = 0; i < n; ++i)
-            x[i] = allpassWith (line, x[i], g[i], delays[i]);
-        return;
-    }
     jassert (n <= maxBlock);
-    alignas (16) float read[maxBlock], held[maxBlock];
-    readFractionalBlock<true> (line, line.writeIndex, delays, read, n);
+    alignas (16) float held[maxBlock];
     // Everything is read: the writes go straight into the line unless they wrap.
     const bool straight = line.writeIndex + n <= line.length;
     float* written = straight ? line.buffer.data() + line.writeIndex : held;
@@ -393,7 +419,7 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
     {
         const __m128 gi = _mm_loadu_ps (g + i);
         const __m128 xc = lanes::clamp8 (_mm_loadu_ps (x + i));
-        const __m128 y = lanes::clamp8 (_mm_sub_ps (_mm_load_ps (read + i), _mm_mul_ps (gi, xc)));
+        const __m128 y = lanes::clamp8 (_mm_sub_ps (_mm_loadu_ps (read + i), _mm_mul_ps (gi, xc)));
         _mm_storeu_ps (written + i, lanes::clamp8 (_mm_add_ps (_mm_mul_ps (gi, y), xc)));
         _mm_storeu_ps (x + i, y);
     }
@@ -411,6 +437,37 @@ inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const fl
     }
     else
         writeHeldBlock (line, held, n);
+}
+
+// allpassWith over a sub-block in place: coefficients g[i], delays[i]. Read for the whole
+// sub-block first where readsPrecedeWrites allows, else sample by sample.
+inline void allpassBlock (FdnDelayLine& line, float* x, const float* g, const float* delays, int n) noexcept
+{
+    if (! readsPrecedeWrites (line, delays, n))
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = allpassWith (line, x[i], g[i], delays[i]);
+        return;
+    }
+    jassert (n <= maxBlock);
+    alignas (16) float read[maxBlock];
+    readFractionalBlock<true> (line, line.writeIndex, delays, read, n);
+    allpassFromReads (line, read, x, g, n);
+}
+
+// allpassBlock with every delay alike.
+inline void allpassHeldBlock (FdnDelayLine& line, float* x, const float* g, float delay, int n) noexcept
+{
+    if (! readsPrecedeWrites (line, &delay, 1, n))
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = allpassWith (line, x[i], g[i], delay);
+        return;
+    }
+    jassert (n <= maxBlock);
+    alignas (16) float read[maxBlock];
+    readHeldBlock<true> (line, line.writeIndex, delay, read, n);
+    allpassFromReads (line, read, x, g, n);
 }
 
 // delays[i] = atLeastOne (base + m[i] x depth): a modulated allpass's read positions.

@@ -133,10 +133,9 @@ inline float processModulatedAllpass (FdnDelayLine& line, float x, float m, floa
 // processAllpass over a sub-block in place: coefficient x scale[i], the line's own delay.
 void scaledAllpassBlock (FdnDelayLine& line, float* x, const float* scale, int n) noexcept
 {
-    float g[fdn::maxBlock], delays[fdn::maxBlock];
+    float g[fdn::maxBlock];
     fdn::scaledCoefficients (line.coefficient, scale, g, n);
-    std::fill (delays, delays + n, line.delay);
-    fdn::allpassBlock (line, x, g, delays, n);
+    fdn::allpassHeldBlock (line, x, g, line.delay, n);
 }
 
 void scaledAllpassBlock (FdnDelayLine& line, float* x, float scale, int n) noexcept
@@ -952,6 +951,7 @@ void FdnReverbCore::processBlock (float* left, float* right, int numSamples) noe
     if (! b.moving)
         for (int r = 0; r < numRamps; ++r)
             std::fill (b.v[r], b.v[r] + maxSubBlock, ramps[(size_t) r].getTargetValue());
+    std::fill (b.still, b.still + numRamps, ! b.moving);
 
     const int length = subBlockLength();
     for (int start = 0; start < numSamples; start += length)
@@ -980,9 +980,21 @@ int FdnReverbCore::subBlockLength() const noexcept
     return juce::jlimit (1, maxSubBlock, distance);
 }
 
+void FdnReverbCore::readAtRamp (const FdnDelayLine& line, int firstWrite, const SubBlock& b, int r, float* out) noexcept
+{
+    if (b.still[r])
+        fdn::readHeldBlock<true> (line, firstWrite, b.v[r][0], out, b.n);
+    else
+        fdn::readFractionalBlock<true> (line, firstWrite, b.v[r], out, b.n);
+}
+
 template <bool Stereo>
 void FdnReverbCore::runModulation (SubBlock& b) noexcept
 {
+    // A ramp at rest now gives its target at every step of this sub-block.
+    if (b.moving)
+        for (int r = 0; r < numRamps; ++r)
+            b.still[r] = ! ramps[(size_t) r].isSmoothing();
     for (int i = 0; i < b.n; ++i)
     {
         if (b.moving)
@@ -1068,7 +1080,7 @@ void FdnReverbCore::readEarlyTaps (SubBlock& b, float (*taps)[maxSubBlock]) noex
         const int first = fdn::writeIndexAhead (earlyLine, 1);
         fdn::writeBlock (earlyLine, b.p, b.n);
         for (int t = 0; t < count; ++t)
-            fdn::readFractionalBlock<true> (earlyLine, first, b.v[used[t]], taps[t], b.n);
+            readAtRamp (earlyLine, first, b, used[t], taps[t]);
         return;
     }
     for (int i = 0; i < b.n; ++i)
@@ -1131,7 +1143,7 @@ void FdnReverbCore::runLoop (SubBlock& b) noexcept
 
     // Taps, read before any of this sub-block's loop writes (see subBlockLength).
     const int first = loopLine.writeIndex;
-    const auto tap = [this, &b, first] (int r, float* out) { fdn::readFractionalBlock<true> (loopLine, first, b.v[r], out, b.n); };
+    const auto tap = [this, &b, first] (int r, float* out) { readAtRamp (loopLine, first, b, r, out); };
     tap (rOutTap1, b.T1);
     tap (rOutTap3, b.T3);
     if (Stereo)
@@ -1248,7 +1260,7 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
         return;
     }
     float k[maxSubBlock], m[maxSubBlock];
-    fdn::readFractionalBlock<true> (tailLine, tailLine.writeIndex, tailDelay, k, b.n);
+    readAtRamp (tailLine, tailLine.writeIndex, b, rTailDelay, k);
     onePoleRun (tailLowpassState, k, tailLowpassCoef, k, b.n);
     for (int i = 0; i < b.n; ++i)
         k[i] = b.v[rTailLoopGain][i] * k[i] + b.v[rTailSend][i] * b.L0[i];
@@ -1263,8 +1275,8 @@ void FdnReverbCore::runTail (SubBlock& b) noexcept
     softKneeBlock (k, b.n);
     dcBlockerRun (tailDcX1, tailDcY1, k, b.n);
     writeHeld (tailLine, k, b.n);
-    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail062], b.U2, b.n);
-    fdn::readFractionalBlock<true> (tailLine, first, b.v[rTail084], b.U3, b.n);
+    readAtRamp (tailLine, first, b, rTail062, b.U2);
+    readAtRamp (tailLine, first, b, rTail084, b.U3);
 }
 
 // The same, one sample at a time: for tail delays shorter than a sub-block.

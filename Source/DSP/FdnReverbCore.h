@@ -195,6 +195,7 @@ private:
     {
         int n = 0;
         bool moving = false;
+        bool still[numRamps]; // the ramp holds one value over the sub-block
         float* left = nullptr;
         float* right = nullptr;
         float v[numRamps][maxSubBlock];
@@ -207,6 +208,8 @@ private:
         float outL[maxSubBlock], outR[maxSubBlock];
     };
     int subBlockLength() const noexcept;
+    // readFractionalBlock<true> of the line at ramp r's delays.
+    static void readAtRamp (const FdnDelayLine& line, int firstWrite, const SubBlock& b, int r, float* out) noexcept;
     template <bool Stereo>
     void processBlock (float* left, float* right, int numSamples) noexcept;
     template <bool Stereo>

@@ -164,9 +164,11 @@ TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)
             int n;
         };
         // Long delays read the whole sub-block first; delays within a sub-block (or a line too
-        // short for one) fall back to sample by sample.
+        // short for one) fall back to sample by sample. Depth 0 takes the held-delay form.
         const Case cases[] = { { 400, 120.0f, 6.0f, 32 }, { 400, 33.5f, 0.4f, 32 }, { 400, 20.0f, 3.0f, 32 },
-                               { 400, 3.0f, 2.5f, 32 }, { 16, 9.0f, 1.0f, 8 }, { 400, 60.0f, 1.0f, 13 } };
+                               { 400, 3.0f, 2.5f, 32 }, { 16, 9.0f, 1.0f, 8 }, { 400, 60.0f, 1.0f, 13 },
+                               { 400, 120.3f, 0.0f, 32 }, { 400, 33.0f, 0.0f, 32 }, { 400, 20.5f, 0.0f, 32 },
+                               { 16, 9.0f, 0.0f, 8 } };
         for (const auto& c : cases)
         {
             auto blockLine = filledLine (c.length, c.length - 5, 7u);
@@ -187,7 +189,10 @@ TEST (FdnLineBlocks, AllpassBlockMatchesTheSampleLoopOnBothPaths)
                 modulatedDelays (c.delay, m, c.depth, delays, c.n);
                 for (int i = 0; i < c.n; ++i)
                     want[i] = allpassWith (sampleLine, x[i], g[i], atLeastOne (c.delay + m[i] * c.depth));
-                allpassBlock (blockLine, x, g, delays, c.n);
+                if (c.depth == 0.0f)
+                    allpassHeldBlock (blockLine, x, g, c.delay, c.n);
+                else
+                    allpassBlock (blockLine, x, g, delays, c.n);
                 for (int i = 0; i < c.n; ++i)
                     ASSERT_EQ (bits (x[i]), bits (want[i])) << "delay " << c.delay << " block " << block << " sample " << i;
                 ASSERT_EQ (blockLine.writeIndex, sampleLine.writeIndex);

@@ -5,6 +5,7 @@
 #include "DSP/FdnReverbCore.h"
 #include "RtGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -299,4 +300,52 @@ TEST (FdnReverbCore, ProcessingIsAllocationAndLockFree)
             core.reset();
     }
     EXPECT_EQ (guard.counts().total(), 0u);
+}
+
+// The core runs in sub-blocks, each stage over a whole sub-block, with forms for delays that
+// hold still: one call of many samples must give the bits of one call per sample, while the
+// ramps glide (some of them only) and after they settle, stereo and mono.
+TEST (FdnReverbCore, LongCallsGiveTheBitsOfOneSampleCallsWhileRampsGlide)
+{
+    for (bool stereo : { true, false })
+    {
+        FdnReverbCore whole, single;
+        for (auto* core : { &whole, &single })
+            core->prepare (48000.0);
+        const int total = 9600;
+        std::vector<float> l ((size_t) total), r ((size_t) total);
+        juce::Random rng (5);
+        for (int i = 0; i < total; ++i)
+            l[(size_t) i] = rng.nextFloat() - 0.5f, r[(size_t) i] = rng.nextFloat() - 0.5f;
+        auto sl = l, sr = r;
+        FdnReverbParams p;
+        for (int start = 0; start < total; start += 480)
+        {
+            // A new tap time, decay or width every 10 ms: some ramps glide, the others rest.
+            const int step = start / 480;
+            if (step % 3 == 1)
+                p.outputTap2Ms = 127.0f + (float) step;
+            if (step % 4 == 2)
+                p.decay = 0.3f + 0.03f * (float) step;
+            if (step % 5 == 3)
+                p.width = 1.0f + 0.04f * (float) step;
+            for (auto* core : { &whole, &single })
+                core->setParametersIfChanged (p);
+            for (int at = start; at < start + 480; at += 64)
+            {
+                const int n = std::min (64, start + 480 - at);
+                stereo ? whole.processStereo (l.data() + at, r.data() + at, n) : whole.processMono (l.data() + at, n);
+            }
+            for (int i = start; i < start + 480; ++i)
+                stereo ? single.processStereo (sl.data() + i, sr.data() + i, 1) : single.processMono (sl.data() + i, 1);
+        }
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], sl[(size_t) i]) << (stereo ? "stereo " : "mono ") << i;
+            if (stereo)
+            {
+                ASSERT_EQ (r[(size_t) i], sr[(size_t) i]) << i;
+            }
+        }
+    }
 }
