@@ -167,6 +167,17 @@ int runCompare (const Command& c)
     return ok;
 }
 
+// Writes a measurement to --out, or prints it when there is neither --out nor --check;
+// true when a check against --check follows.
+bool writeOrPrint (const Command& c, const juce::String& text)
+{
+    if (c.out != juce::File() && ! c.out.replaceWithText (text))
+        fail (usage, "cannot write \"" + c.out.getFullPathName() + "\"");
+    if (c.check == juce::File() && c.out == juce::File())
+        std::cout << text;
+    return c.check != juce::File();
+}
+
 int runFeatures (const Command& c)
 {
     if (c.positional.size() != 1)
@@ -186,15 +197,8 @@ int runFeatures (const Command& c)
         for (auto& f : measureFeatures (audio, rate, key))
             measured.push_back (f);
     }
-    const auto text = formatFeatures (measured);
-    if (c.out != juce::File() && ! c.out.replaceWithText (text))
-        fail (usage, "cannot write \"" + c.out.getFullPathName() + "\"");
-    if (c.check == juce::File())
-    {
-        if (c.out == juce::File())
-            std::cout << text;
+    if (! writeOrPrint (c, formatFeatures (measured)))
         return ok;
-    }
     const auto deviations = checkFeatures (parseFeatures (c.check.loadFileAsString()), measured, c.tolerance, std::cout);
     std::cout << (deviations == 0 ? "ok" : "FAIL: " + std::to_string (deviations) + " deviations") << "\n";
     return deviations == 0 ? ok : differs;
@@ -222,15 +226,8 @@ int runDigest (const Command& c)
         for (const auto& key : set.keys)
             digests.push_back ({ name, key, digestAudio (readWav (set.renderFile (key))) });
     }
-    const auto text = formatDigests (digests);
-    if (c.out != juce::File() && ! c.out.replaceWithText (text))
-        fail (usage, "cannot write \"" + c.out.getFullPathName() + "\"");
-    if (c.check == juce::File())
-    {
-        if (c.out == juce::File())
-            std::cout << text;
+    if (! writeOrPrint (c, formatDigests (digests)))
         return ok;
-    }
     return checkDigests (c.check.loadFileAsString(), digests, std::cout);
 }
 
